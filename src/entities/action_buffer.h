@@ -26,8 +26,9 @@ inline float MoveOrderCoordinate(int32_t value) { return std::bit_cast<float>(va
 
 struct ActionBuffer {
   static constexpr int32_t kCapacity = 16;
-  // The count first: every unit's order step reads it each frame, and as an entity's orders lead
-  // its record, it shares the record's first line with the class table (and the first entries).
+  // The count first: every unit's order step reads it each frame, and as an entity's orders
+  // follow the few fields of its record's first line, it shares that line with the class table
+  // (and the first entries).
   int32_t count = 0;
   ActionCommand entries[kCapacity];
 };

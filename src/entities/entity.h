@@ -95,8 +95,8 @@ struct PanelTabState {
 };
 
 // Entities start on a cache line, as their states do: the frame's passes read a few of each
-// one's lines (its first line with the class table and the order count, the line of its state
-// and list links), and fields kept together for them stay together in memory.
+// one's lines (its first line with the class table, the state, template and list links and the
+// order count), and fields kept together for them stay together in memory.
 class alignas(64) Entity {
  public:
   static constexpr int kTabStateCount = 8;
@@ -250,6 +250,11 @@ class alignas(64) Entity {
   virtual void SetUpgradeModel(int32_t level);
   // The refresh of an academy after a game was loaded.
   virtual void OnGameLoaded();
+  // Whether ProcessOrders and Update do nothing at all (change nothing, call nothing that does)
+  // while the entity rests: no order queued, no cargo waiting to go out, no destruction begun, no
+  // move and no attack under way. The entity pass then leaves both out for a resting entity; the
+  // class that answers yes answers for its own two and has no subclass.
+  virtual bool RestsWhenIdle() const { return false; }
   // A submarine under water (seen only from close by, and sees only water units).
   virtual bool IsSubmerged();
   // An aircraft's flight height above the ground.
@@ -433,6 +438,16 @@ class alignas(64) Entity {
 
   // ------------------------------------------------------------ fields
 
+  // First, in the line of the class table, what the frame's passes read of every entity they
+  // walk: the entity pass the state, the list link, whether cargo waits to be sent out (read by
+  // every unit's update) and the order count (the orders follow their count), the drawing passes
+  // the state, the template, the model instance and the visible list's link.
+  std::unique_ptr<EntityState> state;
+  Entity* nextOfOwner = nullptr;
+  UnitTemplate* unitTemplate = nullptr;  // shared, not owned
+  MeshInstance* meshInstance = nullptr;  // owned by the model code
+  Entity* nextVisible = nullptr;
+  bool cargoSendOutPending = false;
   ActionBuffer orders;
   float prevTime = -1.0f;
   uint32_t sendOutRetryTick = 0;
@@ -441,17 +456,9 @@ class alignas(64) Entity {
   float attackTime = 0.0f;
   int32_t tabListPosition = 0;
   bool computerRunHere = false;
-  UnitTemplate* unitTemplate = nullptr;  // shared, not owned
-  std::unique_ptr<EntityState> state;
-  MeshInstance* meshInstance = nullptr;  // owned by the model code
   int32_t commandMode = 0;
-  // Whether cargo waits to be sent out: read by every unit's update each frame, so it lies in the
-  // line of the state and the list links that the entity pass reads of every entity anyway.
-  bool cargoSendOutPending = false;
-  Entity* nextOfOwner = nullptr;
   Entity* nextSelected = nullptr;
-  Entity* nextVisible = nullptr;
-  Entity* prevVisible = nullptr;  // the world grid's visible-entity list, both ways
+  Entity* prevVisible = nullptr;  // the world grid's visible-entity list, both ways (nextVisible above)
   Widget* hintWindow = nullptr;  // owned through the window manager
   const DestructionEffect* destructionEffects = nullptr;
   int32_t destructionEffectCount = 0;

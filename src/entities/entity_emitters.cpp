@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entities/entity.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "render/const_anim.h"
@@ -27,7 +28,10 @@ int Entity::SetNodeEmitter(int node, bool on, float startTime) {
   StopParticleEmitter(handle);
   handle = CreateParticleEmitter(startTime < 0.0f ? GetEntityServices().GetGameTime() : startTime, params);
   // The node effects' pass places the emitters of the entities marked so.
-  if (handle != -1) state->nodeEmittersStarted = 1;
+  if (handle != -1) {
+    state->nodeEmittersStarted = 1;
+    NoteNodeEmitterStarted(this);
+  }
   return handle;
 }
 

@@ -25,15 +25,33 @@ std::vector<Entity*>& RetiredEntities() {
   return retired;
 }
 
+// The entities the node effects near the camera may have something to do for, gathered by the
+// entity pass, which reads the flags of every entity anyway, and by the list and emitter changes
+// after it, until the node effects take them: they then need not read the record of every entity
+// in their window.
+struct NodeEffectsWaitingList {
+  std::vector<const Entity*> entities;
+  bool gathering = false;  // an entity pass ran since the node effects last took the list
+};
+NodeEffectsWaitingList& WaitingForNodeEffects() {
+  static NodeEffectsWaitingList list;
+  return list;
+}
+
+void NoteIfWaitingForNodeEffects(const Entity* entity) {
+  NodeEffectsWaitingList& waiting = WaitingForNodeEffects();
+  if (waiting.gathering && entity->state->NodeEffectsWaiting()) waiting.entities.push_back(entity);
+}
+
 // Where the entities of each player's list lay when the last pass walked it, in its order: the
 // list's links lead from one entity to the next, so a walk by them alone waits for each record
 // before it can ask for the next one, while the last walk's order lets the pass ask for the
 // records several entities ahead. The addresses are only prefetched, never read: an entity
 // deleted or moved since costs a wasted fetch and nothing else.
 struct WalkHint {
-  const void* head;   // the entity's first line (its class table, order count and first orders)
-  const void* links;  // its state, list links and cargo send-out flag
+  const void* head;  // the entity's first line (its class table, state and list links, order count)
   const EntityState* state;
+  bool updated;      // the pass ran its order step and update (and read the state's frame line)
 };
 std::vector<WalkHint>& WalkHints(int player) {
   static std::vector<WalkHint> hints[kPlayerCount];
@@ -43,42 +61,50 @@ std::vector<WalkHint>& WalkHints(int player) {
 // Entities whose records the pass asks for ahead of the one it updates.
 constexpr size_t kPrefetchAhead = 8;
 
+// An entity of a class whose order step and update do nothing while it rests, resting: the pass
+// leaves both out. What it reads lies in the record's first line and in the state's first line
+// and its movement line, which the pass reads of every entity anyway; the class is asked last.
+bool Resting(const Entity& entity, const EntityState& s) {
+  return entity.orders.count == 0 && !entity.cargoSendOutPending && s.destructionTime < 0.0f &&
+         s.move_segments.empty() && s.attack_shot == nullptr && entity.RestsWhenIdle();
+}
+
 void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, std::vector<WalkHint>& hints) {
   const EntityHooks& hooks = GetEntityHooks();
+  std::vector<const Entity*>& waiting = WaitingForNodeEffects().entities;
   size_t index = 0;
   for (Entity* entity = record.entityList; entity; ++index) {
     if (index + kPrefetchAhead < hints.size()) {
-      // The lines of the record and of its state that the update and the visibility test read.
+      // The lines of the record and of its state that the pass reads: the record's first line,
+      // the state's first line with the flags and the detection masks and its movement line with
+      // the attack's shot, and for an entity that was updated the last time, the frame's line.
       const WalkHint& ahead = hints[index + kPrefetchAhead];
-      // The state's first line holds the flags and the detection masks, the next one the frame
-      // and the attack's shot, the third the move under way.
       __builtin_prefetch(ahead.head);
-      __builtin_prefetch(ahead.links);
       __builtin_prefetch(&ahead.state->flags);
-      __builtin_prefetch(&ahead.state->animationFrame);
       __builtin_prefetch(&ahead.state->move_segments);
+      if (ahead.updated) __builtin_prefetch(&ahead.state->animationFrame);
     }
-    // The next one's first line and the line holding its state and list links are asked for
-    // while this one is updated (a list that changed since the last pass has no hint for it).
-    if (const Entity* ahead = entity->nextOfOwner) {
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->state);
-      __builtin_prefetch(&ahead->nextOfOwner);
-    }
+    // The next one's first line, with its state and list links, is asked for while this one is
+    // updated (a list that changed since the last pass has no hint for it).
+    if (const Entity* ahead = entity->nextOfOwner) __builtin_prefetch(ahead);
     EntityState& s = *entity->state;
-    const WalkHint hint{entity, &entity->state, &s};
+    const bool rests = Resting(*entity, s);
+    const WalkHint hint{entity, &s, !rests};
     if (index < hints.size()) {
       // Written only when it changed: a hint line left clean is not written back to memory.
       WalkHint& kept = hints[index];
-      if (kept.head != hint.head || kept.links != hint.links || kept.state != hint.state) kept = hint;
+      if (kept.head != hint.head || kept.state != hint.state || kept.updated != hint.updated) kept = hint;
     } else {
       hints.push_back(hint);
     }
-    uint32_t frame = static_cast<uint32_t>(s.animationFrame);
-    entity->ProcessOrders(gameTime);
-    entity->Update(gameTime);
+    if (!rests) {
+      uint32_t frame = static_cast<uint32_t>(s.animationFrame);
+      entity->ProcessOrders(gameTime);
+      entity->Update(gameTime);
+      EntityState& updated = *entity->state;
+      if (static_cast<uint32_t>(updated.animationFrame) < frame) updated.flags |= kStateNodeEffectsRestart;
+    }
     EntityState& after = *entity->state;
-    if (static_cast<uint32_t>(after.animationFrame) < frame) after.flags |= kStateNodeEffectsRestart;
     bool visible = after.VisibleToTeam(team);
     if (visible != ((after.flags & kStateLocallyVisible) != 0)) {
       if (visible) {
@@ -89,6 +115,7 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
       entity->SetAllEmitterParameter(visible);
       if (visible && hooks.onObjectVisible) hooks.onObjectVisible(entity);
     }
+    if (after.NodeEffectsWaiting()) waiting.push_back(entity);
     entity = entity->nextOfOwner;
   }
   hints.resize(index);
@@ -153,7 +180,17 @@ void AddEntityToPlayer(Entity* entity, int player) {
   entity->nextOfOwner = record->entityList;
   record->entityList = entity;
   NoteEntityMarkedDead();
+  NoteIfWaitingForNodeEffects(entity);
 }
+
+const std::vector<const Entity*>* TakeNodeEffectsWaiting() {
+  NodeEffectsWaitingList& waiting = WaitingForNodeEffects();
+  if (!waiting.gathering) return nullptr;
+  waiting.gathering = false;
+  return &waiting.entities;
+}
+
+void NoteNodeEmitterStarted(const Entity* entity) { NoteIfWaitingForNodeEffects(entity); }
 
 int RemoveEntityFromPlayer(Entity* entity) {
   PlayerRecord* record = GetGameState().Player(entity->state->owner);
@@ -210,6 +247,10 @@ void RefreshAcademies() {
 }
 
 void RunEntityPass(float gameTime) {
+  // Gathered anew: the pass looks at every entity of every list.
+  NodeEffectsWaitingList& waiting = WaitingForNodeEffects();
+  waiting.entities.clear();
+  waiting.gathering = true;
   GameStateStruct& game = GetGameState();
   PlayerRecord* local = game.LocalPlayer();
   uint32_t team = local ? static_cast<uint32_t>(local->teamMask) : 0;
@@ -226,6 +267,10 @@ void RunEntityPass(float gameTime) {
     DeleteDeadEntities(*record);
     looked[player] = true;
     lookedAtMarks[player] = marks;
+  }
+  // The economy headquarters taken out of their lists stand on the world grid until unload.
+  for (const Entity* entity : RetiredEntities()) {
+    if (entity->state->NodeEffectsWaiting()) waiting.entities.push_back(entity);
   }
 }
 
@@ -259,6 +304,7 @@ void DeleteAllEntities() {
   }
   for (Entity* entity : RetiredEntities()) delete entity;
   RetiredEntities().clear();
+  WaitingForNodeEffects() = NodeEffectsWaitingList();
 }
 
 }  // namespace kvz

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace kvz {
 
@@ -23,6 +24,13 @@ Entity* FindPlayerEntityOfType(int32_t typeCode, int player, Entity* start);
 void RefreshAcademies();
 // The pass of one mission frame.
 void RunEntityPass(float gameTime);
+// The entities for which the node effects near the camera may have something to do
+// (EntityState::NodeEffectsWaiting): those the latest entity pass found so, with those that
+// joined a list or had an emitter started since. Null when no entity pass ran since the last call:
+// the caller then looks at every entity itself.
+const std::vector<const Entity*>* TakeNodeEffectsWaiting();
+// An emitter was started on the entity (Entity::SetNodeEmitter).
+void NoteNodeEmitterStarted(const Entity* entity);
 // Sets the dead flag of every entity whose destruction has begun (a won mission's entities are
 // deleted before the carry-over save).
 void MarkDyingEntitiesDead();

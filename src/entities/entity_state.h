@@ -217,21 +217,17 @@ class alignas(64) EntityState {
 
   // In one cache line, what drawing the model of an entity in view reads besides the first line
   // (the model, its frame and node overrides, the rotation and the tiles under the footprint,
-  // whose point lights light it), and the shot of a unit's attack, which the entity pass asks of
-  // every unit with the frame: the passes walk thousands of entities (the drawing passes a few
+  // whose point lights light it): the passes walk thousands of entities (the drawing passes a few
   // hundred) whose records lie all over memory, and each line more is a trip to memory per entity.
   alignas(64) ConstAnim* model = nullptr;
   int32_t animationFrame = 0;
   float rotation[4] = {};                        // quaternion x, y, z, w
   int32_t footprintTiles[4] = {};                // x-min, x-max, z-min, z-max
   NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
-  // The shot of the attack being played (the attack block below), null when no attack runs. The
-  // unit holds it until it fires; from then on the bullet list owns it and the shot is known only
-  // by its id (it may land and be gone while the attack still plays).
-  Bullet* attack_shot = nullptr;
 
-  // The movement block of a unit: the move along a path under way, in one cache line (the entity
-  // pass asks every unit whether it moves).
+  // The movement block of a unit, the move along a path under way, in one cache line with the
+  // shot of its attack: the entity pass asks every unit whether it moves or attacks, and a unit
+  // that does neither needs no more of its state than this line and the first.
   alignas(64) uint8_t move_intercepted = 0;    // the path ends early at an interception
   uint8_t move_start_pending = 0;  // the first update has not taken the start time yet
   // Set when the path a move starts ends at an interception, cleared by the next move: the
@@ -244,6 +240,10 @@ class alignas(64) EntityState {
   int32_t move_record_count = 0;   // segment records written
   EntityID move_enter_target = kNoEntity;  // entered when the move completes
   std::vector<MoveSegment> move_segments;  // empty while the unit does not move
+  // The shot of the attack being played (the attack block below), null when no attack runs. The
+  // unit holds it until it fires; from then on the bullet list owns it and the shot is known only
+  // by its id (it may land and be gone while the attack still plays).
+  Bullet* attack_shot = nullptr;
 
   // The attack block of a unit: the attack sequence being played.
   int32_t attack_phase = 0;  // 0 to 5
@@ -305,6 +305,14 @@ class alignas(64) EntityState {
   // Seen, heard, or detected by radar while not jammed, by any player of the team mask.
   bool VisibleToTeam(uint32_t team) const {
     return (seenMask & team) != 0 || (heardMask & team) != 0 || ((jammedMask & team) == 0 && (radarMask & team) != 0);
+  }
+
+  // Whether the node effects near the camera have something to do for the entity: an emitter
+  // was started on it, or its animation went back to its start while it has an emitter mode
+  // (0x200 or 0x400).
+  bool NodeEffectsWaiting() const {
+    return nodeEmittersStarted != 0 ||
+           ((flags & kStateNodeEffectsRestart) != 0 && (flags & (kStateMapObject | kStateUnitEffects)) != 0);
   }
 
   int GridMode() const { return static_cast<int>((flags & kStateGridModeMask) >> kGridModeShift); }

@@ -8,6 +8,7 @@
 
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "game/frame_state.h"
 #include "render/const_anim.h"
@@ -82,18 +83,49 @@ void PlaceStartedEmitters(Entity* e) {
   }
 }
 
-// The entities on the tiles of the latest pass's window, in the order it took them (an entity on
-// several tiles once for each).
-std::vector<Entity*>& ReachedEntities() {
-  static std::vector<Entity*> entities;
-  return entities;
+// The tiles of the window around the camera, inclusive, in tile coordinates.
+struct TileWindow {
+  int32_t x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+};
+
+// The latest pass's window (empty before the first).
+TileWindow& LastWindow() {
+  static TileWindow window;
+  return window;
+}
+
+// The tiles of the window that hold entities, in rows of z and then x; a row's cluster is looked
+// up once for its run of up to eight tiles, and a missing cluster is passed over whole.
+template <typename Visit>
+void ForEachTileWithEntities(Grid& grid, const TileWindow& w, Visit visit) {
+  for (int32_t z = w.z0; z <= w.z1; ++z) {
+    for (int32_t x = w.x0; x <= w.x1;) {
+      const int32_t last = std::min(x | 7, w.x1);
+      GridCluster* cluster = grid.get_cluster(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8));
+      if (cluster != nullptr && cluster->tiles) {
+        // The run's tiles that hold entities, from the cluster's mask, in order of x.
+        const GridTile* row = &cluster->tiles[(z & 7) * 8];
+        const uint32_t run = (0xFFu >> (7 - (last & 7))) & (0xFFu << (x & 7));
+        for (uint32_t held = static_cast<uint32_t>(cluster->entity_tiles >> ((z & 7) * 8)) & run; held != 0;
+             held &= held - 1) {
+          visit(&row[std::countr_zero(held)]);
+        }
+      }
+      x = last + 1;
+    }
+  }
 }
 
 }  // namespace
 
 bool NodeEffectsPlacedByLastPass(const Entity* entity) {
-  const std::vector<Entity*>& reached = ReachedEntities();
-  return entity != nullptr && std::find(reached.begin(), reached.end(), entity) != reached.end();
+  Grid* grid = RunningWorldGrid();
+  if (entity == nullptr || grid == nullptr) return false;
+  bool reached = false;
+  ForEachTileWithEntities(*grid, LastWindow(), [&](const GridTile* tile) {
+    reached = reached || std::find(tile->entities.begin(), tile->entities.end(), entity) != tile->entities.end();
+  });
+  return reached;
 }
 
 void ReleaseNodeEffects(Entity* entity, bool all) {
@@ -166,62 +198,68 @@ void UpdateNodeEffectsNearCamera() {
   const int32_t tx = static_cast<int32_t>(gx / 8), tz = static_cast<int32_t>(gz / 8);
   const int32_t r = (static_cast<int32_t>(grid->get_view_distance()) + kNodeEffectMargin) / kTileWorldSize;
   // The window is kept on the map: tiles past its edges have no cluster to ask for.
-  const int32_t x0 = std::clamp(tx - r, 0, kLastTile), x1 = std::clamp(tx + r + 1, 0, kLastTile);
-  const int32_t z0 = std::clamp(tz - r, 0, kLastTile), z1 = std::clamp(tz + r + 1, 0, kLastTile);
-  // The tiles of the window that hold entities, in rows of z and then x; a row's cluster is
-  // looked up once for its run of up to eight tiles, and a missing cluster is passed over whole.
-  // Each tile's entity list header is asked for from memory as the tile is found, its entities
-  // once all are found: the tiles lie far apart, and a load that waits on the one before it
-  // would cost a trip to memory per tile.
-  static std::vector<const GridTile*> tiles;
-  tiles.clear();
-  for (int32_t z = z0; z <= z1; ++z) {
-    for (int32_t x = x0; x <= x1;) {
-      const int32_t last = std::min(x | 7, x1);
-      GridCluster* cluster = grid->get_cluster(static_cast<uint32_t>(x * 8), static_cast<uint32_t>(z * 8));
-      if (cluster != nullptr && cluster->tiles) {
-        // The run's tiles that hold entities, from the cluster's mask, in order of x.
-        GridTile* row = &cluster->tiles[(z & 7) * 8];
-        const uint32_t run = (0xFFu >> (7 - (last & 7))) & (0xFFu << (x & 7));
-        for (uint32_t held = static_cast<uint32_t>(cluster->entity_tiles >> ((z & 7) * 8)) & run; held != 0;
-             held &= held - 1) {
-          const GridTile* tile = &row[std::countr_zero(held)];
-          __builtin_prefetch(&tile->entities);
-          tiles.push_back(tile);
-        }
-      }
-      x = last + 1;
-    }
+  TileWindow& window = LastWindow();
+  window.x0 = std::clamp(tx - r, 0, kLastTile);
+  window.x1 = std::clamp(tx + r + 1, 0, kLastTile);
+  window.z0 = std::clamp(tz - r, 0, kLastTile);
+  window.z1 = std::clamp(tz + r + 1, 0, kLastTile);
+  // The entity pass of this frame knows which entities have something to restart or place: when
+  // none has, the window's entities need no look, and when a few have, only the pointers on the
+  // window's tiles are looked at, not the records they point to. Without it, each entity is asked.
+  const std::vector<const Entity*>* waiting = TakeNodeEffectsWaiting();
+  static std::vector<const Entity*> sought;
+  if (waiting != nullptr) {
+    sought.assign(waiting->begin(), waiting->end());
+    std::sort(sought.begin(), sought.end());
   }
-  for (const GridTile* tile : tiles) __builtin_prefetch(tile->entities.data());
-  // Their entities, in that order.
-  std::vector<Entity*>& entities = ReachedEntities();
-  entities.clear();
-  for (const GridTile* tile : tiles) entities.insert(entities.end(), tile->entities.begin(), tile->entities.end());
-  // An entity standing on several tiles is placed once: the pass numbers itself and marks each
-  // entity it placed with its number, so no earlier pass's marks need clearing first. Only an
-  // entity with something to restart or place is marked: for one with neither, a second visit
-  // does nothing either, and its record's line stays clean (at thousands of entities in the
-  // window, a written line each would go back to memory every frame).
-  const uint32_t pass = NextNodeEffectsPass();
-  const size_t count = entities.size();
-  for (size_t i = 0; i < count; ++i) {
-    // The entities and their records lie all over memory: the line holding the state link of the
-    // entity kLinkAhead places ahead and the line of its record with the flags and the pass marks
-    // kStateAhead places ahead are asked for while this one is placed. Most entities have nothing
-    // to place, so each load is asked for several entities before it is needed, and each one only
-    // once the line its address is read from has come. Their models and emitter ids are read only
-    // for an entity with a started emitter or a restart to make.
-    constexpr size_t kLinkAhead = 12, kStateAhead = 6;
-    if (i + kLinkAhead < count) __builtin_prefetch(&entities[i + kLinkAhead]->state);
-    if (i + kStateAhead < count) __builtin_prefetch(&entities[i + kStateAhead]->state->flags);
-    Entity* e = entities[i];
-    EntityState& s = *e->state;
-    if (s.nodeEmittersStarted == 0 && !RestartAsked(s.flags)) continue;
-    if (s.nodeEffectsPass == pass) continue;
-    s.nodeEffectsPass = pass;
-    RestartIfLooped(e, gameTime, true);
-    PlaceStartedEmitters(e);
+  if (waiting == nullptr || !sought.empty()) {
+    // The tiles' entity list headers are asked for from memory as the tiles are found, their
+    // entities once all are found: the tiles lie far apart, and a load that waits on the one
+    // before it would cost a trip to memory per tile.
+    static std::vector<const GridTile*> tiles;
+    tiles.clear();
+    ForEachTileWithEntities(*grid, window, [](const GridTile* tile) {
+      __builtin_prefetch(&tile->entities);
+      tiles.push_back(tile);
+    });
+    for (const GridTile* tile : tiles) __builtin_prefetch(tile->entities.data());
+    // Their entities, in that order (those the entity pass found something waiting for).
+    static std::vector<Entity*> entities;
+    entities.clear();
+    for (const GridTile* tile : tiles) {
+      if (waiting == nullptr) {
+        entities.insert(entities.end(), tile->entities.begin(), tile->entities.end());
+        continue;
+      }
+      for (Entity* e : tile->entities) {
+        if (std::binary_search(sought.begin(), sought.end(), e)) entities.push_back(e);
+      }
+    }
+    // An entity standing on several tiles is placed once: the pass numbers itself and marks each
+    // entity it placed with its number, so no earlier pass's marks need clearing first. Only an
+    // entity with something to restart or place is marked: for one with neither, a second visit
+    // does nothing either, and its record's line stays clean (at thousands of entities in the
+    // window, a written line each would go back to memory every frame).
+    const uint32_t pass = NextNodeEffectsPass();
+    const size_t count = entities.size();
+    for (size_t i = 0; i < count; ++i) {
+      // The entities and their records lie all over memory: the line holding the state link of
+      // the entity kLinkAhead places ahead and the line of its record with the flags and the pass
+      // marks kStateAhead places ahead are asked for while this one is placed. Most entities have
+      // nothing to place, so each load is asked for several entities before it is needed, and
+      // each one only once the line its address is read from has come. Their models and emitter
+      // ids are read only for an entity with a started emitter or a restart to make.
+      constexpr size_t kLinkAhead = 12, kStateAhead = 6;
+      if (i + kLinkAhead < count) __builtin_prefetch(&entities[i + kLinkAhead]->state);
+      if (i + kStateAhead < count) __builtin_prefetch(&entities[i + kStateAhead]->state->flags);
+      Entity* e = entities[i];
+      EntityState& s = *e->state;
+      if (!s.NodeEffectsWaiting()) continue;
+      if (s.nodeEffectsPass == pass) continue;
+      s.nodeEffectsPass = pass;
+      RestartIfLooped(e, gameTime, true);
+      PlaceStartedEmitters(e);
+    }
   }
   for (Entity* e : grid->free_entities()) {
     RestartIfLooped(e, gameTime, false);

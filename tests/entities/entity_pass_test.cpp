@@ -226,6 +226,43 @@ TEST_F(EntityPassTest, AFrameCounterThatGoesDownRestartsTheNodeEffects) {
   EXPECT_NE(e->state->flags & 0x800u, 0u);
 }
 
+// A tank at rest is left out of the order step and the update, which would do nothing; each thing
+// that gives it something to do brings them back in the same pass.
+TEST_F(EntityPassTest, ATankAtRestIsLeftAloneUntilItHasSomethingToDo) {
+  struct Case {
+    const char* what;
+    void (*give)(Entity&);
+    bool (*done)(const Entity&);
+  };
+  const Case cases[] = {
+      {"an order queued", [](Entity& e) { e.AddActionCommand(5, 0, 0, kNoEntity, 0); },
+       [](const Entity& e) { return e.orders.count == 0; }},
+      {"cargo waiting to go out", [](Entity& e) { e.SetSendOutPending(); },
+       [](const Entity& e) { return !e.cargoSendOutPending; }},
+      {"a move starting",
+       [](Entity& e) {
+         e.state->move_segments.resize(3);
+         e.state->move_start_pending = 1;
+         e.state->move_duration = 1000.0f;
+       },
+       [](const Entity& e) { return e.state->move_start_pending == 0 && (e.state->flags & kStateBusy) != 0; }},
+      {"its destruction begun", [](Entity& e) { e.state->destructionTime = 0.0f; },
+       [](const Entity&) { return GetGameState().Player(4)->entityList == nullptr; }},
+  };
+  for (const Case& c : cases) {
+    Entity* tank = test::EntityWorld::Spawn("tank", 4);
+    ASSERT_TRUE(tank->RestsWhenIdle());
+    RunEntityPass(1.0f);
+    c.give(*tank);
+    RunEntityPass(2.0f);
+    EXPECT_TRUE(c.done(*tank)) << c.what;
+    while (Entity* e = GetGameState().Player(4)->entityList) {
+      e->state->destructionTime = 0.0f;
+      RunEntityPass(3.0f);
+    }
+  }
+}
+
 TEST_F(EntityPassTest, ADeletedEntityReadsAsNoneEverywhere) {
   test::LogCapture log;
   Entity* tank = test::EntityWorld::Spawn("tank", 0);

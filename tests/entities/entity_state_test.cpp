@@ -234,8 +234,8 @@ TEST_F(EntityStateTest, RemovingFromALongerCargoMovesTheLastIntoTheGap) {
 
 // The passes over every entity of a frame read few lines of its records, whose places in memory
 // follow no order: each group of fields that one pass reads lies within one cache line of the
-// record (both records start on a line), and the entity's order count and cargo flag lie in lines
-// the pass reads anyway.
+// record (both records start on a line), and what the entity pass asks of a unit at rest lies in
+// the entity's first line and the state's first and movement lines.
 TEST_F(EntityStateTest, WhatTheFramesPassesReadOfAnEntityLiesInFewLines) {
   auto* e = new Technology();
   const EntityState& s = *e->state;
@@ -261,26 +261,25 @@ TEST_F(EntityStateTest, WhatTheFramesPassesReadOfAnEntityLiesInFewLines) {
        &s,
        {KVZ_FIELD(s, flags), KVZ_FIELD(s, seenMask), KVZ_FIELD(s, heardMask), KVZ_FIELD(s, owner),
         KVZ_FIELD(s, destructionTime)}},
-      {"the model's drawing and the attack's shot",
+      {"the model's drawing",
        &s,
        {KVZ_FIELD(s, model), KVZ_FIELD(s, animationFrame), KVZ_FIELD(s, rotation), KVZ_FIELD(s, footprintTiles),
-        KVZ_FIELD(s, nodeMatrixOverrides), KVZ_FIELD(s, attack_shot)}},
-      {"the move under way",
+        KVZ_FIELD(s, nodeMatrixOverrides)}},
+      {"the move under way and the attack's shot",
        &s,
        {KVZ_FIELD(s, move_intercepted), KVZ_FIELD(s, move_start_pending), KVZ_FIELD(s, move_duration),
-        KVZ_FIELD(s, move_record_count), KVZ_FIELD(s, move_segments)}},
+        KVZ_FIELD(s, move_record_count), KVZ_FIELD(s, move_segments), KVZ_FIELD(s, attack_shot)}},
       {"the status bars' values",
        &s,
        {KVZ_FIELD(s, maxHealth), KVZ_FIELD(s, health), KVZ_FIELD(s, maxEnergy), KVZ_FIELD(s, energy),
         KVZ_FIELD(s, energyPerAttack), KVZ_FIELD(s, maxActionPoints), KVZ_FIELD(s, actionPointsPerAttack),
         KVZ_FIELD(s, actionPoints), KVZ_FIELD(s, level), KVZ_FIELD(s, upgradeLevel)}},
-      {"the entity's first line: its class table (at its start) and its order count",
+      {"the entity's first line: its class table (at its start), state, template, model instance, list links, "
+       "cargo flag and order count",
        e,
-       {Field{"class table", e, sizeof(void*)}, KVZ_FIELD(*e, orders.count)}},
-      {"the entity's state, template, model instance, list links and cargo flag",
-       e,
-       {KVZ_FIELD(*e, unitTemplate), KVZ_FIELD(*e, state), KVZ_FIELD(*e, meshInstance),
-        KVZ_FIELD(*e, cargoSendOutPending), KVZ_FIELD(*e, nextOfOwner), KVZ_FIELD(*e, nextVisible)}},
+       {Field{"class table", e, sizeof(void*)}, KVZ_FIELD(*e, unitTemplate), KVZ_FIELD(*e, state),
+        KVZ_FIELD(*e, meshInstance), KVZ_FIELD(*e, cargoSendOutPending), KVZ_FIELD(*e, nextOfOwner),
+        KVZ_FIELD(*e, nextVisible), KVZ_FIELD(*e, orders.count)}},
   };
 #undef KVZ_FIELD
   for (const auto& g : groups) {

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "economy/economy_services.h"
+#include "entities/entity_pass.h"
 #include "emitter_probe.h"
 #include "render/const_anim.h"
 #include "support/null_services.h"
@@ -198,6 +199,36 @@ TEST_F(NodeEffectsTest, EmittersStartedAfterAPassThatFoundNoneRunningArePlacedBy
   ExpectAt(EmitterPosition(Emitter(e)), 276.0f, 52.0f, 256.0f);
   ExpectAt(EmitterPosition(Emitter(free)), 120.0f, 52.0f, 100.0f);
   grid_->unregister_entity(free);
+}
+
+// After an entity pass the pass looks only at the entities that pass found something waiting for
+// (a looped animation to restart, a started emitter) and at those that had an emitter started
+// since: they are restarted and placed as a look at every entity would, the others are left.
+TEST_F(NodeEffectsTest, AfterAnEntityPassWhatItFoundWaitingAndWhatStartedSinceAreHandled) {
+  Entity* looped = Torch("torch", {2.0f}, 200, 200);
+  Entity* started = Torch("torch", {2.0f}, 300, 300);
+  Entity* idle = Torch("torch", {2.0f}, 100, 100);
+  for (Entity* e : {looped, started, idle}) {
+    OnItsTile(e);
+    ReleaseNodeEffects(e, true);
+  }
+  for (int pass = 0; pass < 2; ++pass) UpdateNodeEffectsNearCamera();
+  looped->state->flags |= kNodeEffectsRestart | kNodeEffectsModeA;
+  RunEntityPass(1.0f);
+  StartNodeEffects(started, 0.0f);
+  for (Entity* e : {looped, started, idle}) e->state->floatPosition[0] += 10.0f;
+  UpdateNodeEffectsNearCamera();
+  EXPECT_EQ(looped->state->flags & kNodeEffectsRestart, 0u);
+  ASSERT_TRUE(EmitterExists(Emitter(looped)));
+  ExpectAt(EmitterPosition(Emitter(looped)), 210.0f, 52.0f, 200.0f);
+  ExpectAt(EmitterPosition(Emitter(started)), 310.0f, 52.0f, 300.0f);
+  EXPECT_EQ(Emitter(idle), -1);
+  for (Entity* e : {looped, started, idle}) EXPECT_TRUE(NodeEffectsPlacedByLastPass(e));
+  // The next pass without an entity pass before it looks at every entity again.
+  idle->state->flags |= kNodeEffectsRestart | kNodeEffectsModeA;
+  UpdateNodeEffectsNearCamera();
+  ASSERT_TRUE(EmitterExists(Emitter(idle)));
+  ExpectAt(EmitterPosition(Emitter(idle)), 110.0f, 52.0f, 100.0f);
 }
 
 TEST_F(NodeEffectsTest, ALoopedAnimationRestartsTheEffectsButNotThoseOfAnIdleBuilding) {

@@ -8,8 +8,10 @@
 
 namespace kvz {
 
-class UnitComet : public TurretVehicle {
+class UnitComet final : public TurretVehicle {
  public:
+  // At rest the turret vehicle's update and the unit's order step do nothing.
+  bool RestsWhenIdle() const override { return true; }
   UnitComet() { shotTimePerDistance = 0.01f; }
 
   void BindModelNodes() override;

@@ -9,8 +9,10 @@
 
 namespace kvz {
 
-class UnitNashorn : public TurretVehicle {
+class UnitNashorn final : public TurretVehicle {
  public:
+  // At rest the turret vehicle's update and the unit's order step do nothing.
+  bool RestsWhenIdle() const override { return true; }
   UnitNashorn() { shotTimePerDistance = 0.01f; }
 
   void BindModelNodes() override;

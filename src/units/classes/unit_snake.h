@@ -9,8 +9,10 @@
 
 namespace kvz {
 
-class UnitSnake : public TurretVehicle {
+class UnitSnake final : public TurretVehicle {
  public:
+  // At rest the turret vehicle's update and the unit's order step do nothing.
+  bool RestsWhenIdle() const override { return true; }
   bool CanLoad(const UnitTemplate* cargo) override { return TakesInfantryCargo(*this, cargo); }
   void BindModelNodes() override;
   int InitModels() override;

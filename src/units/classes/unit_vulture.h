@@ -6,8 +6,10 @@
 
 namespace kvz {
 
-class UnitVulture : public TurretVehicle {
+class UnitVulture final : public TurretVehicle {
  public:
+  // At rest the turret vehicle's update and the unit's order step do nothing.
+  bool RestsWhenIdle() const override { return true; }
   // The shortest life of its beam: a beam without a lifetime would never go away.
   static constexpr float kMinBeamLifetime = 0.05f;
 

@@ -7,8 +7,10 @@
 
 namespace kvz {
 
-class UnitXodom : public TurretVehicle {
+class UnitXodom final : public TurretVehicle {
  public:
+  // At rest the turret vehicle's update and the unit's order step do nothing.
+  bool RestsWhenIdle() const override { return true; }
   bool CanLoad(const UnitTemplate* cargo) override {
     return cargo != unitTemplate && TakesGroundCargo(*this, cargo);
   }
