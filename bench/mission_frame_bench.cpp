@@ -148,7 +148,14 @@
 // 371,700 -> 170 instructions and 17,400 -> 13 misses. Still at 1,000 tanks 15.80 -> 15.55
 // million instructions, at 4,000 19.44 -> 18.69 million (growth 1.23x -> 1.20x); level 1 read
 // misses 105,500 -> 98,200 and 153,700 -> 122,200 (growth 1.46x -> 1.24x); reads from memory
-// 67,100 -> 62,700 and 102,300 -> 81,400 (growth 1.52x -> 1.30x). TIMED
+// 67,100 -> 62,700 and 102,300 -> 81,400 (growth 1.52x -> 1.30x). Timed pairs (scripts/bench-check 5 on one pinned core, five turns
+// each with the build before, load average 9.3-17.7 on 8 processors, a build running) followed the
+// host more than the builds: the still frame at 1,000 tanks 1.33-2.84 ms before and 1.55-2.74 ms
+// after, its growth 1.31-2.38x before (median 1.63x) and 1.21-1.65x after (1.44x), the panning
+// frame's growth 1.29-1.49x (1.40x) and 1.18-1.37x (1.31x). What grows with the tanks on the map
+// now is the entity pass's three lines of each (the list link, the detection masks that the
+// visibility test reads every frame, the move and the shot), about 100 instructions a tank; the
+// rest of the growth is per tank in view (the models and the status bars).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

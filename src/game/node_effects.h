@@ -32,8 +32,8 @@ float GetModelEffectDuration(const UnitTemplate* unitTemplate);
 // moving emitters with them.
 void UpdateNodeEffectsNearCamera();
 // Whether the latest UpdateNodeEffectsNearCamera reached the entity: it stands on one of the
-// tiles near the camera, where the pass restarts and places what it has (the free ones are not
-// counted).
+// tiles of that pass's window near the camera (as the tiles hold entities when asked), where the
+// pass restarts and places what it has (the free ones are not counted).
 bool NodeEffectsPlacedByLastPass(const Entity* entity);
 
 // The entity hook that stops an entity's effects when it goes. Done at program start.
