@@ -163,6 +163,15 @@ double Floor() {
 // dynamic linking of its libraries another fifth, the kernel (page faults) a quarter; the first
 // present alone compiles three programs (the driver's blit, which its shader cache does not
 // keep) for 30-50 ms at load.
+// The present now draws the picture with a program of its own (kept by the driver's cache), and
+// it is a scaled present where it counts: offscreen the desktop is 1024 x 768 and the display
+// 640 x 480, so every present scaled the picture with the driver's filtered blit. A whole start to
+// the first menu frame and its quit under callgrind (LP_NUM_THREADS=0, the shader cache warm):
+// 1,767.2 M -> 1,660.9 M instructions, the 71 presents 545.6 M -> 228.9 M (the draw 3.2 M a
+// present, the compile of its program taken from the cache 3.8 M once); and the menu no longer
+// writes save\config\cursor_set back (a flush to the disk) before its first frame. Pinned to
+// core 7, alternated with main in one sitting at load 19-23: main 1.80, 1.40, 1.49 s (4.83, 5.89,
+// 5.21 x the floor), the change 1.30, 1.41, 1.27 s (4.99, 4.51, 4.87 x).
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");

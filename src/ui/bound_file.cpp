@@ -27,6 +27,12 @@ std::optional<std::string> ReadBoundLine(const std::string& path) {
   return line;
 }
 
-bool WriteBoundFile(const std::string& path, std::string_view text) { return platform::WriteFileAtomic(path, text); }
+bool WriteBoundFile(const std::string& path, std::string_view text) {
+  // A menu showing a value writes it back as it selects it, at every start: a file that holds
+  // the text already is left as it is, without a flush to the disk for nothing.
+  std::string held;
+  if (platform::ReadWholeFile(path, held) && held == text) return true;
+  return platform::WriteFileAtomic(path, text);
+}
 
 }  // namespace kvz

@@ -22,7 +22,8 @@ bool ConfigFilePath(std::string_view name, std::string& path);
 // empty or unreadable file. A missing file is made empty first.
 std::optional<std::string> ReadBoundLine(const std::string& path);
 
-// The text as the file's only content (through a temporary file).
+// The text as the file's only content (through a temporary file); a file that holds just the
+// text already is not written again.
 bool WriteBoundFile(const std::string& path, std::string_view text);
 
 }  // namespace kvz

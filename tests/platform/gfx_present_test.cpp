@@ -205,5 +205,81 @@ TEST_F(GfxPresent, FullScreenShowsThePictureFittedToTheDesktop) {
   ASSERT_EQ(fs.dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
 }
 
+// The window as OpenGL's own scaling copy shows the picture between black bars: the picture
+// (top row first) in a texture of its own, copied into the window at `fit` with linear filtering,
+// its rows turned over; the window's framebuffer is left bound for reading.
+std::vector<uint32_t> ScaledByGl(const std::vector<uint32_t>& picture, int w, int h, const platform::PictureRect& fit,
+                                 int dw, int dh) {
+  auto proc = [](const char* name) { return SDL_GL_GetProcAddress(name); };
+  auto genTextures = reinterpret_cast<void (*)(GLsizei, GLuint*)>(proc("glGenTextures"));
+  auto deleteTextures = reinterpret_cast<void (*)(GLsizei, const GLuint*)>(proc("glDeleteTextures"));
+  auto activeTexture = reinterpret_cast<void (*)(GLenum)>(proc("glActiveTexture"));
+  auto bindTexture = reinterpret_cast<void (*)(GLenum, GLuint)>(proc("glBindTexture"));
+  auto texImage = reinterpret_cast<void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                                            const void*)>(proc("glTexImage2D"));
+  auto texParameter = reinterpret_cast<void (*)(GLenum, GLenum, GLint)>(proc("glTexParameteri"));
+  auto genFramebuffers = reinterpret_cast<void (*)(GLsizei, GLuint*)>(proc("glGenFramebuffers"));
+  auto deleteFramebuffers = reinterpret_cast<void (*)(GLsizei, const GLuint*)>(proc("glDeleteFramebuffers"));
+  auto bind = reinterpret_cast<BindFramebufferFn>(proc("glBindFramebuffer"));
+  auto attach = reinterpret_cast<void (*)(GLenum, GLenum, GLenum, GLuint, GLint)>(proc("glFramebufferTexture2D"));
+  auto blit = reinterpret_cast<void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
+                                        GLenum)>(proc("glBlitFramebuffer"));
+  auto disable = reinterpret_cast<void (*)(GLenum)>(proc("glDisable"));
+  auto clearColor = reinterpret_cast<void (*)(GLfloat, GLfloat, GLfloat, GLfloat)>(proc("glClearColor"));
+  auto clear = reinterpret_cast<void (*)(GLbitfield)>(proc("glClear"));
+  GLuint texture = 0, fbo = 0;
+  genTextures(1, &texture);
+  activeTexture(GL_TEXTURE0);
+  bindTexture(GL_TEXTURE_2D, texture);
+  texParameter(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  texImage(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, picture.data());
+  genFramebuffers(1, &fbo);
+  bind(GL_READ_FRAMEBUFFER, fbo);
+  attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  bind(GL_DRAW_FRAMEBUFFER, 0);
+  disable(GL_SCISSOR_TEST);
+  clearColor(0, 0, 0, 1);
+  clear(GL_COLOR_BUFFER_BIT);
+  blit(0, 0, w, h, fit.x, dh - fit.y, fit.x + fit.width, dh - fit.y - fit.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  bind(GL_READ_FRAMEBUFFER, 0);
+  std::vector<uint32_t> shown = ReadWholeWindow(dw, dh);
+  deleteFramebuffers(1, &fbo);
+  deleteTextures(1, &texture);
+  return shown;
+}
+
+// On a desktop larger than the display the picture is scaled into the window exactly as
+// OpenGL's own scaling copy scales it, bars and all.
+TEST_F(GfxPresent, AScaledPictureIsShownAsTheScalingCopyShowsIt) {
+  for (const auto& [dw, dh] : {std::pair{1024, 768}, std::pair{800, 500}}) {
+    SCOPED_TRACE(std::to_string(dw) + " x " + std::to_string(dh));
+    if (!Open(dw, dh)) GTEST_SKIP() << unavailable_;
+    int w = 0, h = 0;
+    TestDevice fs;
+    ASSERT_TRUE(MakeFullScreenDevice(&fs, window_, 640, 480, 32));
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w != dw || h != dh) GTEST_SKIP() << "the window is " << w << " x " << h << " here";
+    DrawPresentPicture(fs.device.get(), 640, 480);
+    const std::vector<uint32_t> target = ReadBack(fs.back.get());
+    ASSERT_EQ(target.size(), 640u * 480u);
+    ASSERT_EQ(fs.primary->Flip(nullptr, kFlipWait), kOk);
+    const std::vector<uint32_t> shown = ReadWholeWindow(dw, dh);
+    const std::vector<uint32_t> expected = ScaledByGl(target, 640, 480, platform::FitPicture(640, 480, dw, dh), dw, dh);
+    size_t differing = 0, first = shown.size();
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i] != expected[i]) {
+        ++differing;
+        first = std::min(first, i);
+      }
+    }
+    EXPECT_EQ(differing, 0u) << "first at (" << first % dw << ", " << first / dw << ")";
+    ASSERT_EQ(fs.dd->SetCooperativeLevel(nullptr, kCoopNormal), kOk);
+    fs = TestDevice{};
+    ResetCurrentBackend();
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace kvz::platform::gfx

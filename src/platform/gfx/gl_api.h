@@ -94,6 +94,7 @@ namespace kvz::platform::gfx::detail {
   X(PFNGLUSEPROGRAMPROC, UseProgram)                               \
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)               \
   X(PFNGLUNIFORM1IPROC, Uniform1i)                                 \
+  X(PFNGLUNIFORM2IPROC, Uniform2i)                                 \
   X(PFNGLUNIFORM1FPROC, Uniform1f)                                 \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                 \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv)                               \

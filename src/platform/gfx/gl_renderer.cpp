@@ -259,6 +259,48 @@ float UnsignedChannel(uint32_t raw, uint32_t mask) {
   return static_cast<float>((raw & mask) >> shift) / static_cast<float>((1u << bits) - 1u);
 }
 
+// Compiles and links a program of a vertex and a fragment source; 0 (said on stderr) when either
+// does not compile or they do not link.
+GLuint LinkProgram(const GlApi& gl, const char* vertex, const char* fragment) {
+  const char* const sources[2] = {vertex, fragment};
+  const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+  GLuint shaders[2] = {0, 0};
+  bool compiled = true;
+  for (int i = 0; i < 2; ++i) {
+    shaders[i] = gl.CreateShader(types[i]);
+    gl.ShaderSource(shaders[i], 1, &sources[i], nullptr);
+    gl.CompileShader(shaders[i]);
+    GLint ok = 0;
+    gl.GetShaderiv(shaders[i], GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      gl.GetShaderInfoLog(shaders[i], sizeof log, nullptr, log);
+      std::fprintf(stderr, "gfx: shader does not compile: %s\n%s\n", log, sources[i]);
+      compiled = false;
+    }
+  }
+  GLuint program = 0;
+  if (compiled) {
+    program = gl.CreateProgram();
+    gl.AttachShader(program, shaders[0]);
+    gl.AttachShader(program, shaders[1]);
+    gl.LinkProgram(program);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+      std::fprintf(stderr, "gfx: program does not link: %s\n", log);
+      gl.DeleteProgram(program);
+      program = 0;
+    }
+  }
+  for (GLuint s : shaders) {
+    if (s) gl.DeleteShader(s);
+  }
+  return program;
+}
+
 class GlRenderer;
 
 // The frames' times for a benchmark, written where KVZ_FRAME_TIMES names a file: a line for each
@@ -513,6 +555,11 @@ class GlRenderer final : public Renderer {
   void Destroy(GlVertexBuffer& b);
 
  private:
+  // Deletes a texture and forgets where it was bound.
+  void DeleteTexture(GLuint texture);
+  // The texture bound to the upload unit is read by the present: filtered linearly where the
+  // picture is scaled, clamped at its edges.
+  void SetPresentFilter();
   void Activate();
   void InvalidateState();
   void CreateTarget(SurfaceImpl& s);
@@ -552,6 +599,10 @@ class GlRenderer final : public Renderer {
   void UploadImage(GLuint texture, const Image& image, const Rect& source);
   // Shows what the window shows; true when the buffers were swapped.
   bool Present();
+  // Draws the source rectangle of the texture (of the shown surface's size, top row first) at
+  // dest in the window bound for drawing (dw x dh, its bottom row first): pixel for pixel, or
+  // scaled with linear filtering; false when the present's program cannot be made.
+  bool PresentByDraw(GLuint texture, const Rect& source, const Rect& dest, int dw, int dh, bool scaled);
   // Makes the window's framebuffer the one drawn on, with its drawable size; false (nothing
   // bound) when there is no window or it has no size.
   bool DrawOnWindow(int* dw, int* dh);
@@ -616,6 +667,14 @@ class GlRenderer final : public Renderer {
   SamplerState samplerState_[kMaxTextureStages];
   GLuint white_ = 0;
   GLuint readFbo_ = 0, drawFbo_ = 0, scratchTexture_ = 0, primaryTexture_ = 0;
+  // The present's programs, unscaled and scaled, and their empty vertex array (PresentByDraw);
+  // each made at its first present.
+  struct PresentProgram {
+    GLuint id = 0;
+    GLint dest = -1, source = -1, offset = -1;
+    bool tried = false;
+  } presentPrograms_[2];
+  GLuint presentVao_ = 0;
   std::unordered_map<ShaderKey, Program, ShaderKeyHash> programs_;
 
   // What the window shows, for presenting again.
@@ -678,6 +737,8 @@ GlRenderer::GlRenderer(Core* core, std::unique_ptr<GlContext> context)
   gl.GenFramebuffers(1, &drawFbo_);
   gl.GenTextures(1, &scratchTexture_);
   gl.GenTextures(1, &primaryTexture_);
+  BindTexture(kUploadUnit, GL_TEXTURE_2D, primaryTexture_);
+  SetPresentFilter();
   // A stage without a texture reads opaque white.
   gl.GenTextures(1, &white_);
   BindTexture(kUploadUnit, GL_TEXTURE_2D, white_);
@@ -699,6 +760,10 @@ GlRenderer::~GlRenderer() {
   gl.DeleteFramebuffers(1, &drawFbo_);
   const GLuint textures[3] = {scratchTexture_, primaryTexture_, white_};
   gl.DeleteTextures(3, textures);
+  for (const PresentProgram& p : presentPrograms_) {
+    if (p.id) gl.DeleteProgram(p.id);
+  }
+  if (presentVao_) gl.DeleteVertexArrays(1, &presentVao_);
   for (StreamRing* ring : {&vertices_, &indices_}) {
     for (GLsync& fence : ring->fences) {
       if (fence) gl.DeleteSync(fence);
@@ -842,15 +907,17 @@ void GlRenderer::SurfaceCreated(SurfaceImpl& root) {
 void GlRenderer::CreateTarget(SurfaceImpl& s) {
   auto t = std::make_unique<GlTarget>();
   t->renderer = this;
-  gl.GenRenderbuffers(1, &t->color);
-  gl.BindRenderbuffer(GL_RENDERBUFFER, t->color);
+  // A texture of one level, so that the present can read it in a draw (PresentByDraw).
+  gl.GenTextures(1, &t->color);
+  BindTexture(kUploadUnit, GL_TEXTURE_2D, t->color);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  SetPresentFilter();
   // No alpha channel: the back buffer formats have none, so destination alpha reads 1.
-  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, static_cast<GLsizei>(s.width()),
-                         static_cast<GLsizei>(s.height()));
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, static_cast<GLsizei>(s.width()),
+                static_cast<GLsizei>(s.height()), 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
   gl.GenFramebuffers(1, &t->fbo);
   BindDrawFramebuffer(t->fbo);
-  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                             t->color);
+  gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->color, 0);
   Enable(GL_SCISSOR_TEST, kSlotScissor, false);
   gl.ClearColor(0, 0, 0, 1);
   gl.Clear(GL_COLOR_BUFFER_BIT);
@@ -933,7 +1000,7 @@ void GlRenderer::Destroy(GlTarget& t) {
   if (drawFramebuffer_ == t.fbo) drawFramebuffer_ = 0xFFFFFFFFu;
   if (readFramebuffer_ == t.fbo) readFramebuffer_ = 0xFFFFFFFFu;
   gl.DeleteFramebuffers(1, &t.fbo);
-  gl.DeleteRenderbuffers(1, &t.color);
+  DeleteTexture(t.color);
 }
 
 void GlRenderer::Destroy(GlVertexBuffer& b) {
@@ -954,12 +1021,24 @@ void GlRenderer::Destroy(GlDepth& d) {
 void GlRenderer::Destroy(GlTexture& t) {
   if (t.name == 0) return;  // never drawn: GL has nothing of it
   Activate();
+  DeleteTexture(t.name);
+}
+
+void GlRenderer::SetPresentFilter() {
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void GlRenderer::DeleteTexture(GLuint texture) {
+  // GL unbinds it wherever it is bound; a later texture may get its name.
   for (auto& unit : boundTexture_) {
     for (GLuint& name : unit) {
-      if (name == t.name) name = 0xFFFFFFFFu;
+      if (name == texture) name = 0xFFFFFFFFu;
     }
   }
-  gl.DeleteTextures(1, &t.name);
+  gl.DeleteTextures(1, &texture);
 }
 
 void GlRenderer::UploadLevel(GlTexture& t, SurfaceImpl& level, bool allocate) {
@@ -1319,8 +1398,10 @@ bool GlRenderer::Present() {
   if (!DrawOnWindow(&dw, &dh)) return false;
   Rect source = shownSource_;
   Rect dest = shownDest_;
+  GLuint texture = 0;
   if (shown_ == Shown::kTarget) {
     BindReadFramebuffer(shownTarget_->fbo);
+    texture = shownTarget_->color;
   } else {
     // The part of the primary surface the window covers.
     SurfaceImpl& p = *shownSurface_;
@@ -1342,6 +1423,7 @@ bool GlRenderer::Present() {
     BindReadFramebuffer(readFbo_);
     gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                             primaryTexture_, 0);
+    texture = primaryTexture_;
     source = Rect{0, 0, source.Width(), source.Height()};
   }
   const Rect d = MapToDrawable(dest, dw, dh);
@@ -1355,11 +1437,93 @@ bool GlRenderer::Present() {
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT);
   }
+  // The picture is drawn: the software driver serves a flipped blit with programs of its own,
+  // which its shader cache does not keep, and compiled them anew at every start's first present
+  // (30-50 ms at load).
+  if (PresentByDraw(texture, source, d, dw, dh, scaled)) {
+    ctx_->Swap();
+    return true;
+  }
   // Our framebuffers hold the top row first, the window the bottom row: flip on the way.
   gl.BlitFramebuffer(source.left, source.top, source.right, source.bottom, d.left, dh - d.top,
                      d.right, dh - d.bottom, GL_COLOR_BUFFER_BIT,
                      scaled ? GL_LINEAR : GL_NEAREST);
   ctx_->Swap();
+  return true;
+}
+
+bool GlRenderer::PresentByDraw(GLuint texture, const Rect& source, const Rect& dest, int dw, int dh,
+                               bool scaled) {
+  PresentProgram& p = presentPrograms_[scaled ? 1 : 0];
+  if (!p.tried) {
+    p.tried = true;
+    // The picture as a quad over its place in the window: its corners take the source's
+    // corners, and a pixel reads its texel (the rows turned over: the window's first row is its
+    // bottom one) or, scaled, the source filtered at its place.
+    static const char* const kVertex =
+        "#version 330 core\n"
+        "uniform vec4 uDest;\n"
+        "uniform vec4 uSource;\n"
+        "out vec2 vCoord;\n"
+        "void main() {\n"
+        "  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));\n"
+        "  gl_Position = vec4(mix(uDest.xy, uDest.zw, corner), 0.0, 1.0);\n"
+        "  vCoord = mix(uSource.xy, uSource.zw, corner);\n"
+        "}\n";
+    static const char* const kTexel =
+        "#version 330 core\n"
+        "uniform sampler2D uShown;\n"
+        "uniform ivec2 uOffset;\n"
+        "in vec2 vCoord;\n"
+        "out vec4 oColor;\n"
+        "void main() {\n"
+        "  ivec2 at = ivec2(gl_FragCoord.xy);\n"
+        "  oColor = vec4(texelFetch(uShown, ivec2(at.x + uOffset.x, uOffset.y - at.y), 0).rgb, 1.0);\n"
+        "}\n";
+    static const char* const kFiltered =
+        "#version 330 core\n"
+        "uniform sampler2D uShown;\n"
+        "in vec2 vCoord;\n"
+        "out vec4 oColor;\n"
+        "void main() {\n"
+        "  oColor = vec4(texture(uShown, vCoord).rgb, 1.0);\n"
+        "}\n";
+    p.id = LinkProgram(gl, kVertex, scaled ? kFiltered : kTexel);
+    if (!p.id) return false;
+    p.dest = gl.GetUniformLocation(p.id, "uDest");
+    p.source = gl.GetUniformLocation(p.id, "uSource");
+    p.offset = gl.GetUniformLocation(p.id, "uOffset");
+    UseProgram(p.id);
+    gl.Uniform1i(gl.GetUniformLocation(p.id, "uShown"), static_cast<GLint>(kUploadUnit));
+    if (!presentVao_) gl.GenVertexArrays(1, &presentVao_);
+  }
+  if (!p.id) return false;
+  UseProgram(p.id);
+  // The place in the window (its bottom row first) in device coordinates, the source's corners
+  // in texture coordinates, top row first.
+  auto ndc = [](int32_t v, int size) { return static_cast<float>(v) / static_cast<float>(size) * 2.0f - 1.0f; };
+  gl.Uniform4f(p.dest, ndc(dest.left, dw), ndc(dh - dest.top, dh), ndc(dest.right, dw), ndc(dh - dest.bottom, dh));
+  const float tw = static_cast<float>(shownWidth_), th = static_cast<float>(shownHeight_);
+  gl.Uniform4f(p.source, static_cast<float>(source.left) / tw, static_cast<float>(source.top) / th,
+               static_cast<float>(source.right) / tw, static_cast<float>(source.bottom) / th);
+  // Unscaled, window pixel (x, y), counted from the bottom, shows texel
+  // (source.left + x - dest.left, source.top + dh - 1 - y - dest.top).
+  if (p.offset >= 0) gl.Uniform2i(p.offset, source.left - dest.left, source.top + dh - 1 - dest.top);
+  BindTexture(kUploadUnit, GL_TEXTURE_2D, texture);
+  SetViewport(0, 0, dw, dh);
+  Enable(GL_DEPTH_TEST, kSlotDepth, false);
+  Enable(GL_STENCIL_TEST, kSlotStencil, false);
+  Enable(GL_BLEND, kSlotBlend, false);
+  Enable(GL_CULL_FACE, kSlotCull, false);
+  for (int i = 0; i < 6; ++i) Enable(GL_CLIP_DISTANCE0 + static_cast<GLenum>(i), kSlotClip0 + i, false);
+  if (polygonMode_ != GL_FILL) {
+    polygonMode_ = GL_FILL;
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  }
+  gl.BindVertexArray(presentVao_);
+  gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  // The draws' vertex array, with its index buffer.
+  gl.BindVertexArray(vao_);
   return true;
 }
 
@@ -1440,41 +1604,9 @@ Program* GlRenderer::GetProgram(const ShaderKey& key) {
   auto it = programs_.find(key);
   if (it != programs_.end()) return &it->second;
   Program& p = programs_[key];
-  const std::string sources[2] = {VertexShaderSource(key), FragmentShaderSource(key)};
-  const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-  GLuint shaders[2] = {0, 0};
-  bool compiled = true;
-  for (int i = 0; i < 2; ++i) {
-    shaders[i] = gl.CreateShader(types[i]);
-    const char* text = sources[i].c_str();
-    gl.ShaderSource(shaders[i], 1, &text, nullptr);
-    gl.CompileShader(shaders[i]);
-    GLint ok = 0;
-    gl.GetShaderiv(shaders[i], GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      gl.GetShaderInfoLog(shaders[i], sizeof log, nullptr, log);
-      std::fprintf(stderr, "gfx: shader does not compile: %s\n%s\n", log, text);
-      compiled = false;
-    }
-  }
-  if (compiled) {
-    p.id = gl.CreateProgram();
-    gl.AttachShader(p.id, shaders[0]);
-    gl.AttachShader(p.id, shaders[1]);
-    gl.LinkProgram(p.id);
-    GLint ok = 0;
-    gl.GetProgramiv(p.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      gl.GetProgramInfoLog(p.id, sizeof log, nullptr, log);
-      std::fprintf(stderr, "gfx: program does not link: %s\n", log);
-    }
-    p.ok = ok != 0;
-  }
-  for (GLuint s : shaders) {
-    if (s) gl.DeleteShader(s);
-  }
+  const std::string vertex = VertexShaderSource(key), fragment = FragmentShaderSource(key);
+  p.id = LinkProgram(gl, vertex.c_str(), fragment.c_str());
+  p.ok = p.id != 0;
   if (!p.ok) return &p;
   auto loc = [&](const char* name) { return gl.GetUniformLocation(p.id, name); };
   p.worldViewProj = loc("uWorldViewProj");
