@@ -60,7 +60,8 @@
 // round later. The set-up fill and one more (callgrind, clearing included): blocked ground
 // 7.63 M -> 6.69 M instructions with AVX2 (SSE 8.95 M -> 8.27 M), open ground 12.85 M ->
 // 10.95 M (SSE 15.29 M -> 13.92 M); their 8,716 expansions 542 -> 414 instructions each, the
-// reads 1.32 M -> 1.00 M, the first-level read misses 20,486 -> 19,892; the AI trace unchanged.
+// reads 1.32 M -> 1.00 M, the first-level read misses 20,486 -> 19,892; the AI benchmark's three
+// turns at 200 units with their set-up 8.967 G -> 8.951 G instructions, its trace unchanged.
 // Time on core 4 alternated with the build before in one sitting: the blocked fill 193 to 198 us
 // -> 167 to 169 us at load 10 (without the asking for lines, which alone was worth 5 to 7 % in
 // pairs at load 15); in bench-check 5 at load 17 to 19, the fill 293 and 325 us -> 269 and
