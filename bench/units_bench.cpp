@@ -68,9 +68,12 @@
 // 272 us, against the search 0.90 and 1.20 times -> 0.82 and 0.94, open ground 0.72 and 0.63 ->
 // 0.63 and 0.60; at load 14 to 15 the fill 301 and 319 us -> 259 and 271 us, against the search
 // 1.27 and 1.37 times -> 1.13 and 1.09 (the search 210 to 270 us from run to run), open ground
-// 0.69 and 0.68 -> 0.60 and 0.61. What is left is mostly memory: a 66-byte cell straddles two
-// lines, so the reaches of the nine cells an expansion reads lie in nine to twelve lines, and a
-// take's head cell in one or two more.
+// 0.69 and 0.68 -> 0.60 and 0.61; at load 7 to 12 the fill 193 and 210 us -> 161 and 159 us,
+// against the search 1.37 and 1.35 times -> 0.98 and 1.07 (the search 141 to 164 us), open
+// ground 0.58 and 0.55 -> 0.46 and 0.48. The blocked ratio is not yet held with a margin.
+// What is left is mostly memory: a 66-byte cell straddles two lines, so the reaches of the nine
+// cells an expansion reads lie in nine to twelve lines, and a take's head cell in one or two
+// more.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
