@@ -48,6 +48,32 @@
 // ratio moves with the search's own code placement more than with the fill: the same search
 // code, placed 48 bytes further on by unrelated changes in this file's batch, ran 118 to 128 us
 // where the other build's ran 146 to 166 us (one sitting, load 5 to 10, runs not interleaved).
+// Where a blocked fill's time went then (samples on one pinned core): expanding 65 %, about half
+// of it reading the neighbours' reaches and terrain costs (with sixteen 16-bit loads at facings
+// looked up per neighbour, their addresses spilled); the takes 16 %, most of it waiting for the
+// head cell's flags and links; painting the terrain 4 %, clearing 3 %, the obstacle pass 2 %.
+// So next, a cell that holds every axis (every cell on this ground but the blocked ones) is
+// expanded by its own build, in which each forward way keeps to its neighbour's axis: the
+// reaches it reads and the entries it enters lie at fixed places, and with AVX2 each
+// neighbour's reaches are one load, the lanes wanted picked by blends; and a take asks for the
+// lines of the reaches beside the next cell of its queue, which that cell's expansion reads a
+// round later. The set-up fill and one more (callgrind, clearing included): blocked ground
+// 7.63 M -> 6.69 M instructions with AVX2 (SSE 8.95 M -> 8.27 M), open ground 12.85 M ->
+// 10.95 M (SSE 15.29 M -> 13.92 M); their 8,716 expansions 542 -> 414 instructions each, the
+// reads 1.32 M -> 1.00 M, the first-level read misses 20,486 -> 19,892; the AI benchmark's three
+// turns at 200 units with their set-up 8.967 G -> 8.951 G instructions, its trace unchanged.
+// Time on core 4 alternated with the build before in one sitting: the blocked fill 193 to 198 us
+// -> 167 to 169 us at load 10 (without the asking for lines, which alone was worth 5 to 7 % in
+// pairs at load 15); in bench-check 5 at load 17 to 19, the fill 293 and 325 us -> 269 and
+// 272 us, against the search 0.90 and 1.20 times -> 0.82 and 0.94, open ground 0.72 and 0.63 ->
+// 0.63 and 0.60; at load 14 to 15 the fill 301 and 319 us -> 259 and 271 us, against the search
+// 1.27 and 1.37 times -> 1.13 and 1.09 (the search 210 to 270 us from run to run), open ground
+// 0.69 and 0.68 -> 0.60 and 0.61; at load 7 to 12 the fill 193 and 210 us -> 161 and 159 us,
+// against the search 1.37 and 1.35 times -> 0.98 and 1.07 (the search 141 to 164 us), open
+// ground 0.58 and 0.55 -> 0.46 and 0.48. The blocked ratio is not yet held with a margin.
+// What is left is mostly memory: a 66-byte cell straddles two lines, so the reaches of the nine
+// cells an expansion reads lie in nine to twelve lines, and a take's head cell in one or two
+// more.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -78,7 +78,7 @@ void ExpectEveryCaseAlike(FillBoth&& fillBoth) {
   auto one = std::make_unique<MoveBufferSet>();
   auto other = std::make_unique<MoveBufferSet>();
   std::mt19937 pick(11);
-  int reachedFar = 0;
+  int reachedFar = 0, expandedEveryAxis = 0, expandedSomeAxes = 0;
   for (uint32_t seed = 1; seed <= 120; ++seed) {
     const auto ground = static_cast<Ground>(seed % 3);
     const LanesCase c{seed,
@@ -99,9 +99,20 @@ void ExpectEveryCaseAlike(FillBoth&& fillBoth) {
       reached += std::any_of(std::begin(cell.ap_reach), std::end(cell.ap_reach), [](uint16_t a) { return a != 0; });
     }
     reachedFar += reached > 300;
+    // Entries expanded (taken, and entered with their own facing) in cells that hold every axis
+    // and in cells that lack some: the side-by-side steps build each kind of cell on its own.
+    for (int i = 0; i < kMoveGridCells; ++i) {
+      const MoveGridCell& cell = one->move_cells[i];
+      for (int k = 0; k < kMoveDirections; ++k) {
+        if (cell.State(k) != kMoveEntryExpanded || cell.EnteredWith(k) != k) continue;
+        ++((one->move_fit[i] & kAllAxes) == kAllAxes ? expandedEveryAxis : expandedSomeAxes);
+      }
+    }
   }
-  // Most grids must reach far for the comparison to pin much.
+  // Most grids must reach far for the comparison to pin much, through both kinds of cell.
   EXPECT_GE(reachedFar, 50) << reachedFar;
+  EXPECT_GE(expandedEveryAxis, 40000) << expandedEveryAxis;
+  EXPECT_GE(expandedSomeAxes, 10000) << expandedSomeAxes;
 }
 
 TEST(MoveFillLanesTest, SideBySideStepsLeaveEveryByteAsStepsOneByOne) {
