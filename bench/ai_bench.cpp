@@ -25,7 +25,8 @@
 // fixed. What grew faster than that was the turn start's routes for free groups sent at a seen
 // enemy group: 28 routes in the three turns against 8, 22.2 M a turn against 3.5 M (6.4 times).
 // With the land route search's heap holding the costs beside the keys and its visited cells in
-// a bitmap of its own, they take 17.3 M and 2.8 M, the turn 402.8 M and 249.3 M (1.62 times).
+// a bitmap of its own, they take 17.3 M and 2.8 M, the turn 402.8 M and 249.3 M (1.62 times);
+// the first-level data misses stay as they were (2.1 and 3.4 M a turn at 200 and 300 units).
 // Of the 200 units' 250 M a turn, the fills before each unit action take 130 M (the body's fit
 // over the whole grid 49 M, the range 34 M, the footprints stamped 20 M, the terrain and what
 // stands on it 18 M, the clearing 10 M) and the rating of fight positions 71 M (its lines of fire
