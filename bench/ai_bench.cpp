@@ -18,6 +18,23 @@
 // 200-unit battle at the same load. The same build on both scenes, in turns on one pinned core at
 // load 37 to 41: the old scene (13,861 frames) 83.0 to 88.3 ms, this one (27,262 frames) 156 to
 // 159 ms: the turn's growth past the 50 ms target is the larger battle's, not slower code.
+// Instructions (callgrind, collecting AIT::NewGroupCommand, RunRealTime and CloseTurn; the mean
+// of the three turns): 200 units 250.0 M, 300 units 407.9 M (1.63 times). The 300 units' turns
+// take 1.74 times the frames (47,310 against 27,262) and 1.70 times the unit actions (1,540 range
+// fills of a unit against 908 in the three turns): the battle's decisions, which the trace holds
+// fixed. What grew faster than that was the turn start's routes for free groups sent at a seen
+// enemy group: 28 routes in the three turns against 8, 22.2 M a turn against 3.5 M (6.4 times).
+// With the land route search's heap holding the costs beside the keys and its visited cells in
+// a bitmap of its own, they take 17.3 M and 2.8 M, the turn 402.8 M and 249.3 M (1.62 times);
+// the first-level data misses stay as they were (2.1 and 3.4 M a turn at 200 and 300 units).
+// Of the 200 units' 250 M a turn, the fills before each unit action take 130 M (the body's fit
+// over the whole grid 49 M, the range 34 M, the footprints stamped 20 M, the terrain and what
+// stands on it 18 M, the clearing 10 M) and the rating of fight positions 71 M (its lines of fire
+// 31 M). Of the 2,489 fills of both sizes' turns, 1,548 repeat an earlier fill of the same unit
+// at the same place, facing, action points and energy, 2 to 10 fills (30 to 200 frames) later.
+// Timed in turns with the build before, pinned to one core at load 13 to 20 (eight cores): before
+// 46, 78.5 and 55.5 ms (300/200: 1.74, 1.44, 1.67), after 49.5, 59.9 and 51.3 ms (1.78, 1.72,
+// 1.84): at that load the host's phases swamp a change of 1 to 2 %.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

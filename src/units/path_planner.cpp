@@ -58,7 +58,8 @@ int32_t Floor8(int32_t v) { return v & ~7; }
 
 // The open list: every point ever inserted, keyed by its insertion number (the start is 0),
 // and a heap that hands out the point a cost-sorted array would: the lowest cost first and,
-// among equal costs, the newest. The list's size is what the point caps count.
+// among equal costs, the newest. The heap holds each point's cost beside its key, so that its
+// comparisons read no point. The list's size is what the point caps count.
 class OpenList {
  public:
   OpenList() { points_.reserve(1024); heap_.reserve(1024); }
@@ -83,8 +84,8 @@ class OpenList {
   // The next point to expand (its expanded bit set), or -1 when none is left.
   int32_t Next() {
     if (heap_.empty()) return -1;
-    std::pop_heap(heap_.begin(), heap_.end(), Later{&points_});
-    const int32_t key = heap_.back();
+    std::pop_heap(heap_.begin(), heap_.end(), Later{});
+    const int32_t key = heap_.back().key;
     heap_.pop_back();
     points_[static_cast<size_t>(key)].flags |= 2;
     return key;
@@ -106,23 +107,73 @@ class OpenList {
   }
 
  private:
+  struct Entry {
+    float cost;
+    int32_t key;
+  };
   struct Later {
-    const std::vector<MovePoint>* points;
-    bool operator()(int32_t a, int32_t b) const {
-      const float ca = (*points)[static_cast<size_t>(a)].cost, cb = (*points)[static_cast<size_t>(b)].cost;
-      return ca > cb || (ca == cb && a < b);
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.cost > b.cost || (a.cost == b.cost && a.key < b.key);
     }
   };
   void Push(MovePoint p) {
     p.key = static_cast<int32_t>(points_.size());
     points_.push_back(p);
-    heap_.push_back(p.key);
-    std::push_heap(heap_.begin(), heap_.end(), Later{&points_});
+    heap_.push_back({p.cost, p.key});
+    std::push_heap(heap_.begin(), heap_.end(), Later{});
   }
 
   std::vector<MovePoint> points_;
-  std::vector<int32_t> heap_;
+  std::vector<Entry> heap_;
 };
+
+// The cells a land search has inserted, one bit per cell (the cells lie on even grid points)
+// in a block of 32 x 32 cells per cluster, the blocks made as the search first reaches a
+// cluster. Only existing clusters' cells are ever asked about (each belongs to a tile the
+// search looked up), so that a bit answers as the grid's own visited map would, without a
+// lookup of the cluster per neighbour. Clear() forgets what the last search marked.
+class SearchedCells {
+ public:
+  bool Test(int32_t x, int32_t y) const {
+    const int32_t block = index_[Cluster(x, y)];
+    if (block < 0) return false;
+    const uint32_t bit = Bit(x, y);
+    return (blocks_[static_cast<size_t>(block)][bit >> 6] >> (bit & 63)) & 1u;
+  }
+  void Mark(int32_t x, int32_t y) {
+    const size_t cluster = Cluster(x, y);
+    int32_t& block = index_[cluster];
+    if (block < 0) {
+      block = static_cast<int32_t>(used_.size());
+      if (used_.size() == blocks_.size()) blocks_.emplace_back();
+      blocks_[used_.size()].fill(0);
+      used_.push_back(cluster);
+    }
+    const uint32_t bit = Bit(x, y);
+    blocks_[static_cast<size_t>(block)][bit >> 6] |= uint64_t{1} << (bit & 63);
+  }
+  void Clear() {
+    for (size_t cluster : used_) index_[cluster] = -1;
+    used_.clear();
+  }
+
+ private:
+  static constexpr int kClusterPoints = 64;
+  static constexpr int kClustersPerSide = kGridPointsPerSide / kClusterPoints;
+  static size_t Cluster(int32_t x, int32_t y) {
+    return static_cast<size_t>((U(x) / kClusterPoints) * kClustersPerSide + U(y) / kClusterPoints);
+  }
+  static uint32_t Bit(int32_t x, int32_t y) { return ((U(x) % kClusterPoints) / 2) * 32 + (U(y) % kClusterPoints) / 2; }
+
+  std::vector<int32_t> index_ = std::vector<int32_t>(static_cast<size_t>(kClustersPerSide) * kClustersPerSide, -1);
+  std::vector<std::array<uint64_t, 16>> blocks_;
+  std::vector<size_t> used_;
+};
+
+SearchedCells& LandSearchCells() {
+  static SearchedCells cells;
+  return cells;
+}
 
 bool TileMarked(const TilePassInfo* info) { return (info->flags & kTileSearchMark) != 0; }
 void MarkTile(TilePassInfo* info) { info->flags |= kTileSearchMark; }
@@ -327,6 +378,7 @@ std::unique_ptr<MovePath> PathPlanner::PlanLandPath(int32_t sx, int32_t sy, int3
   };
   auto factorOf = [&](const TilePassInfo* info) { return flatFactor ? 1.0f : RoughnessFactor(RoughnessClass(info)); };
 
+  SearchedCells& searched = LandSearchCells();
   int32_t found = -1;
   uint32_t memoTileX = ~0u, memoTileY = ~0u;
   TilePassInfo* memoInfo = nullptr;
@@ -359,7 +411,7 @@ std::unique_ptr<MovePath> PathPlanner::PlanLandPath(int32_t sx, int32_t sy, int3
         for (int i = 0; i < border.count; ++i) {
           const int32_t cx = x0 + border.cells[static_cast<size_t>(i)][0];
           const int32_t cy = y0 + border.cells[static_cast<size_t>(i)][1];
-          if (grid->is_visited(U(cx), U(cy))) continue;
+          if (searched.Test(cx, cy)) continue;
           float ng = g + kLevelChange;
           if (kind_ != 0) {
             const float cost = CellCost(kind_, grid->get_terrain_class(U(cx), U(cy)),
@@ -368,7 +420,7 @@ std::unique_ptr<MovePath> PathPlanner::PlanLandPath(int32_t sx, int32_t sy, int3
             if (!flatFactor) ng = g + kLevelChange * factorOf(own);
           }
           list.Insert(cx, cy, ng, ng + heuristic(cx, cy), false, key, k);
-          grid->mark_visited(U(cx), U(cy));
+          searched.Mark(cx, cy);
         }
       }
       continue;
@@ -394,7 +446,7 @@ std::unique_ptr<MovePath> PathPlanner::PlanLandPath(int32_t sx, int32_t sy, int3
         MarkTile(info);
         continue;
       }
-      if (grid->is_visited(U(mx), U(my))) continue;
+      if (searched.Test(mx, my)) continue;
       const float step = k % 2 == 0 ? kLandCellStraight : kLandCellDiagonal;
       float ng = g + step;
       if (kind_ != 0) {
@@ -408,16 +460,13 @@ std::unique_ptr<MovePath> PathPlanner::PlanLandPath(int32_t sx, int32_t sy, int3
         if (!flatFactor) ng = g + cost * step;
       }
       list.Insert(mx, my, ng, ng + heuristic(mx, my), false, key, k);
-      grid->mark_visited(U(mx), U(my));
+      searched.Mark(mx, my);
     }
   }
   for (const MovePoint& p : list.points()) {
-    if (p.flags & 1) {
-      grid->clear_tile_search_flag(U(p.x), U(p.y));
-    } else {
-      grid->clear_visited(U(p.x), U(p.y));
-    }
+    if (p.flags & 1) grid->clear_tile_search_flag(U(p.x), U(p.y));
   }
+  searched.Clear();
   return found >= 0 ? list.Route(found) : nullptr;
 }
 

@@ -282,6 +282,24 @@ TEST_F(RoutePlannerTest, TilesSearchedByCellsPassTheWallAtItsGap) {
   EXPECT_FALSE(Marked());
 }
 
+TEST_F(RoutePlannerTest, ASearchByCellsForgetsTheCellsItReachedBeforeTheNext) {
+  // The same search by cells after one that gives up at its cap (a swamp ring round its goal) and
+  // after itself: what an earlier search reached blocks nothing, so each finds the same route.
+  Grid& grid = LandMap(4, [](int cx, int cy) {
+    return (cx == 4080 && cy != 4084) || std::max(std::abs(cx - 4100), std::abs(cy - 4100)) == 2;
+  });
+  test::SetClusterSearch(grid, kFirst - 2, kFirst - 2, kFirst + 5, kFirst + 5, 3, true);
+  auto first = GetPathPlanner().PlanLandPath(kOrigin + 13, kOrigin + 60, kOrigin + 50, kOrigin + 61, 3);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetPathPlanner().PlanLandPath(kOrigin + 13, kOrigin + 60, 8200, 8200, 3), nullptr);
+  for (int again = 0; again < 2; ++again) {
+    auto route = GetPathPlanner().PlanLandPath(kOrigin + 13, kOrigin + 60, kOrigin + 50, kOrigin + 61, 3);
+    ASSERT_NE(route, nullptr) << again;
+    EXPECT_EQ(PointsOf(*route), PointsOf(*first)) << again;
+  }
+  EXPECT_FALSE(Marked());
+}
+
 TEST_F(RoutePlannerTest, AWalledGoalFailsAndLeavesNoMark) {
   // A swamp ring around cell (4100, 4100) on 4 x 4 clusters searched by cells: the search gives
   // up at its point cap.
