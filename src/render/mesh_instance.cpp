@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sys.h"
 #include "render/const_anim.h"
@@ -70,7 +75,21 @@ void StreamLit(const ConstMesh& mesh, int ring, int count, FaceOrder order, cons
       // Scale 1 and no scroll (not even -0): the mesh keeps its vertices as they go in, and only
       // the colours are the instance's.
       std::memcpy(out, mesh.lit_vertices(), static_cast<size_t>(count) * sizeof(CrLitVertex));
-      for (int i = 0; i < count; ++i) {
+      int i = 0;
+#if defined(__SSE2__)
+      // Four vertices a step: each one's two colours side by side in one 8-byte write.
+      static_assert(offsetof(CrLitVertex, specular) == offsetof(CrLitVertex, diffuse) + 4);
+      const __m128i second = _mm_set1_epi32(static_cast<int>(specular));
+      for (; i + 4 <= count; i += 4) {
+        const __m128i lit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+        const __m128i low = _mm_unpacklo_epi32(lit, second), high = _mm_unpackhi_epi32(lit, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i].diffuse), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i + 1].diffuse), _mm_unpackhi_epi64(low, low));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i + 2].diffuse), high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i + 3].diffuse), _mm_unpackhi_epi64(high, high));
+      }
+#endif
+      for (; i < count; ++i) {
         out[i].diffuse = colours[i];
         out[i].specular = specular;
       }
@@ -242,6 +261,17 @@ void MeshInstance::free() {
   countdown_.shrink_to_fit();
   entity_ = nullptr;
   anim_ = nullptr;
+  bareLeaves_ = logoNodes_ = 0;
+}
+
+bool MeshInstance::bare_leaf(int node) const {
+  if (node < 64) return (bareLeaves_ >> node & 1u) != 0;
+  const ConstMesh* mesh = anim_->node_mesh(node);
+  return anim_->child_count(node) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0);
+}
+
+bool MeshInstance::logo_node(int node) const {
+  return node < 64 ? (logoNodes_ >> node & 1u) != 0 : IsLogoNodeName(anim_->node_name(node));
 }
 
 void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
@@ -266,6 +296,11 @@ void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
     }
   }
   countdown_.assign(static_cast<size_t>(nodes), 0);
+  for (int i = 0; i < nodes && i < 64; ++i) {
+    const ConstMesh* mesh = anim_->node_mesh(i);
+    if (anim_->child_count(i) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0)) bareLeaves_ |= uint64_t{1} << i;
+    if (IsLogoNodeName(anim_->node_name(i))) logoNodes_ |= uint64_t{1} << i;
+  }
 }
 
 uint32_t MeshInstance::countdown(int node) const {
@@ -286,6 +321,34 @@ void MeshInstance::request_relight(int node, uint32_t frames) {
   for (int j = 0; j < children; ++j) request_relight(anim_->child(node, j), frames);
 }
 
+namespace {
+
+// The world matrix that loading the identity, translating to `position` and rotating by `rotation`
+// make, with the same products: the translation times the identity is the translation with a
+// negative zero made positive (x + 0), so the identity and its product are left out.
+Matrix4 PlacedWorld(const Vector3& position, const Quaternion& rotation) {
+  Matrix4 translation;
+  Matrix4::SetIdentity(translation);
+  if (std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z)) {
+    translation.m[3][0] = position.x + 0.0f;
+    translation.m[3][1] = position.y + 0.0f;
+    translation.m[3][2] = position.z + 0.0f;
+  } else {
+    // Not a number or infinite: the products with the identity's zeros decide.
+    Matrix4 t, identity;
+    Matrix4::SetIdentity(t);
+    t.m[3][0] = position.x;
+    t.m[3][1] = position.y;
+    t.m[3][2] = position.z;
+    Matrix4::Multiply(t, Matrix4::SetIdentity(identity), translation);
+  }
+  Matrix4 r;
+  rotation.ToMatrix(r);
+  return Matrix4::Multiply(r, translation, r);
+}
+
+}  // namespace
+
 void MeshInstance::draw(const MeshEntityView& entityView) {
   if (entity_ == nullptr || entityView.model == nullptr) return;
   // A model changed behind the instance's back gets its arrays first.
@@ -295,9 +358,7 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   }
   const CrContext& cr = Cr();
   crMatrixMode(kCrSlotWorld);
-  crLoadIdentity();
-  crTranslate(entityView.position);
-  crRotate(entityView.rotation);
+  crLoadMatrix(PlacedWorld(entityView.position, entityView.rotation));
   if (entityView.tree) {
     draw_tree_billboard(entityView);
     return;
@@ -384,19 +445,19 @@ void MeshInstance::relight_node(NodeContext& context, int node) {
 
 void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
   if (node < 0 || node >= anim_->node_count()) return;
+  if (bare_leaf(node)) {
+    // A leaf without a mesh (a target or emitter node) draws nothing: its matrix would be pushed,
+    // multiplied and popped for nothing. The stack and the device's matrix end as they would.
+    if (anim_->node_matrix(node, context.view.frame) == nullptr || crPushPopMatrix() != 0) return;
+    uint32_t& countdown = countdown_[static_cast<size_t>(node)];
+    if (!context.secondPass && countdown > 0) --countdown;
+    return;
+  }
   if (anim_->is_node_mirrored(node)) mirrored = !mirrored;
   const Matrix4* key = anim_->node_matrix(node, context.view.frame);
   if (key == nullptr) return;
   const ConstMesh* mesh = anim_->node_mesh(node);
   const int children = anim_->child_count(node);
-  if (children == 0 && (mesh == nullptr || mesh->vertex_count() <= 0)) {
-    // A leaf without a mesh (a target or emitter node) draws nothing: its matrix would be pushed,
-    // multiplied and popped for nothing. The stack and the device's matrix end as they would.
-    if (crPushPopMatrix() != 0) return;
-    uint32_t& countdown = countdown_[static_cast<size_t>(node)];
-    if (!context.secondPass && countdown > 0) --countdown;
-    return;
-  }
   // A stack without room draws nothing of this branch rather than popping what it did not push.
   if (crPushMatrix() != 0) return;
   crMultMatrix(*key);
@@ -412,7 +473,7 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
     const MeshMaterial& material = mesh->material();
     int texture = material.texture[kMeshBaseTexture];
     uint8_t src = material.src_blend(), dst = material.dst_blend();
-    if (IsLogoNodeName(anim_->node_name(node))) {
+    if (logo_node(node)) {
       // Without a logo for the player (or without a player) the node keeps its own material.
       const MeshDrawHooks& hooks = GetMeshDrawHooks();
       const int32_t player = context.view.logoPlayer;

@@ -117,8 +117,16 @@ class MeshInstance {
   void draw_node(NodeContext& context, int node, bool mirrored);
   void relight_node(NodeContext& context, int node);
 
+  // Whether node i (below 64) draws nothing of its own and has no children (bit i of
+  // `bareLeaves_`), and whether its name begins with "logo" (bit i of `logoNodes_`): the model's
+  // answers, asked once at bind.
+  bool bare_leaf(int node) const;
+  bool logo_node(int node) const;
+
   Entity* entity_ = nullptr;
   ConstAnim* anim_ = nullptr;
+  uint64_t bareLeaves_ = 0;
+  uint64_t logoNodes_ = 0;
   std::vector<uint32_t> colours_;
   std::vector<uint32_t> countdown_;
 };
