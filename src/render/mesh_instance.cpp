@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -228,7 +229,8 @@ struct MeshInstance::NodeContext {
   // The point lights under the footprint, gathered at the first relight of the draw.
   bool lightsGathered = false;
   int lightCount = 0;
-  const PointLight* lights[kMaxGatheredLights] = {};
+  // The first lightCount entries are set.
+  const PointLight* lights[kMaxGatheredLights];
 
   void GatherLights() {
     if (lightsGathered) return;
@@ -257,21 +259,20 @@ struct MeshInstance::NodeContext {
 void MeshInstance::free() {
   colours_.clear();
   colours_.shrink_to_fit();
-  countdown_.clear();
-  countdown_.shrink_to_fit();
+  countdownHeap_.reset();
+  std::fill(std::begin(countdownInline_), std::end(countdownInline_), uint8_t{0});
   entity_ = nullptr;
   anim_ = nullptr;
   bareLeaves_ = logoNodes_ = 0;
 }
 
-bool MeshInstance::bare_leaf(int node) const {
-  if (node < 64) return (bareLeaves_ >> node & 1u) != 0;
+bool MeshInstance::bare_leaf_beyond_masks(int node) const {
   const ConstMesh* mesh = anim_->node_mesh(node);
   return anim_->child_count(node) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0);
 }
 
 bool MeshInstance::logo_node(int node) const {
-  return node < 64 ? (logoNodes_ >> node & 1u) != 0 : IsLogoNodeName(anim_->node_name(node));
+  return node < 32 ? (logoNodes_ >> node & 1u) != 0 : IsLogoNodeName(anim_->node_name(node));
 }
 
 void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
@@ -295,17 +296,19 @@ void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
       colours_[static_cast<size_t>(i)] = 0;
     }
   }
-  countdown_.assign(static_cast<size_t>(nodes), 0);
-  for (int i = 0; i < nodes && i < 64; ++i) {
+  if (nodes > static_cast<int>(std::size(countdownInline_))) {
+    countdownHeap_ = std::make_unique<uint8_t[]>(static_cast<size_t>(nodes));  // zeroed
+  }
+  for (int i = 0; i < nodes && i < 32; ++i) {
     const ConstMesh* mesh = anim_->node_mesh(i);
-    if (anim_->child_count(i) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0)) bareLeaves_ |= uint64_t{1} << i;
-    if (IsLogoNodeName(anim_->node_name(i))) logoNodes_ |= uint64_t{1} << i;
+    if (anim_->child_count(i) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0)) bareLeaves_ |= 1u << i;
+    if (IsLogoNodeName(anim_->node_name(i))) logoNodes_ |= 1u << i;
   }
 }
 
 uint32_t MeshInstance::countdown(int node) const {
-  if (node < 0 || static_cast<size_t>(node) >= countdown_.size()) return 0;
-  return countdown_[static_cast<size_t>(node)];
+  if (anim_ == nullptr || node < 0 || node >= anim_->node_count()) return 0;
+  return countdowns()[node];
 }
 
 void MeshInstance::request_relight(int node, uint32_t frames) {
@@ -313,8 +316,8 @@ void MeshInstance::request_relight(int node, uint32_t frames) {
   const int nodes = anim_->node_count();
   if (node < 0 || node >= nodes) node = anim_->root_node();
   if (node < 0 || node >= nodes) return;
-  uint32_t& countdown = countdown_[static_cast<size_t>(node)];
-  if (frames < countdown) countdown = frames;
+  uint8_t& countdown = countdowns()[node];
+  if (frames < countdown) countdown = static_cast<uint8_t>(frames);
   // The hierarchy has no cycles and bounds the depth and the visits of a walk, so this ends;
   // a node under several parents is asked again under each.
   const int children = anim_->child_count(node);
@@ -425,7 +428,7 @@ void MeshInstance::relight_node(NodeContext& context, int node) {
   const ConstMesh* mesh = anim_->node_mesh(node);
   uint32_t delay = static_cast<uint32_t>(std::max(crGetFps(), 0)) +
                    static_cast<uint32_t>(platform::RandFrom(g_relightSpread) & 31) + 1;
-  countdown_[static_cast<size_t>(node)] = std::min(delay, kMaxRelightDelay);
+  countdowns()[node] = static_cast<uint8_t>(std::min(delay, kMaxRelightDelay));
 
   // The sun into node space by the inverse rotation of the node's matrix.
   const Matrix4& current = crGetMatrix();
@@ -449,7 +452,7 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
     // A leaf without a mesh (a target or emitter node) draws nothing: its matrix would be pushed,
     // multiplied and popped for nothing. The stack and the device's matrix end as they would.
     if (anim_->node_matrix(node, context.view.frame) == nullptr || crPushPopMatrix() != 0) return;
-    uint32_t& countdown = countdown_[static_cast<size_t>(node)];
+    uint8_t& countdown = countdowns()[node];
     if (!context.secondPass && countdown > 0) --countdown;
     return;
   }
@@ -465,7 +468,7 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
     if (const Matrix4* extra = context.view.overrides->get(node)) crMultMatrix(*extra);
   }
   MeshDrawState& state = MeshDrawing();
-  uint32_t& countdown = countdown_[static_cast<size_t>(node)];
+  uint8_t& countdown = countdowns()[node];
   if (!context.secondPass && countdown > 0) --countdown;
 
   if (mesh != nullptr && mesh->vertex_count() > 0) {
