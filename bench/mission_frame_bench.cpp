@@ -156,6 +156,28 @@
 // now is the entity pass's three lines of each (the list link, the detection masks that the
 // visibility test reads every frame, the move and the shot), about 100 instructions a tank; the
 // rest of the growth is per tank in view (the models and the status bars).
+// The tanks in view, later (callgrind, one steady frame, --cache-sim=yes with a 2 MB last level,
+// against the build before): a model's placement is loaded as the rotation times the translation
+// (the identity and the translation's product with it left out: the same bits), a meshless leaf
+// (three of the tank's four nodes) and a logo node are known from masks the instance takes at
+// bind instead of five questions to the model a node, the lit vertices' two colours go in four
+// vertices a step, an instance is one cache line (its relight countdowns a byte each, in place
+// for up to eight nodes), a draw's packet is made once with its fields, and the status bars'
+// pieces take their corners four lanes at once and their frames from fixed tables. A tank in
+// view: the model about 3,710 -> 3,130 instructions, the bars about 1,940 -> 1,700. Still at
+// 1,000 tanks 11.24 -> 11.13 million, at 4,000 15.00 -> 14.52 million (growth 3.77 -> 3.40
+// million, 1.335x -> 1.305x in instructions); level 1 read misses 91,500 -> 91,700 and 135,800
+// -> 135,800, reads from memory 58,600 -> 59,600 and 91,700 -> 91,600 (growth 33,100 -> 32,000).
+// Timed pairs (scripts/bench-check 5 on one pinned core, six turns each with the build before,
+// load average 1.1-4.7 on 8 processors): the still frame's growth read 1.44-1.64x (median 1.47x)
+// for this build and 1.46-1.96x (median 1.65x) for the build before, the panning frame's
+// 1.26-1.35x and 1.05-1.44x, the 1,000-tank still frame 0.85-1.35 ms and 0.82-1.41 ms, each
+// build's figures following the host's phases.
+// What grows is as before, thinner: per tank in view the model's one buffered draw through the
+// device (opening the ring's buffer about 300 instructions, closing and drawing it about 500),
+// its faces' indices (180), its matrices (about 330), the bars' ten quads (about 700 with their
+// indices) and their placing (about 1,000); per tank on the map the entity pass and the node
+// effects, bound by memory.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -4,8 +4,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sys.h"
 #include "render/const_anim.h"
@@ -70,7 +76,21 @@ void StreamLit(const ConstMesh& mesh, int ring, int count, FaceOrder order, cons
       // Scale 1 and no scroll (not even -0): the mesh keeps its vertices as they go in, and only
       // the colours are the instance's.
       std::memcpy(out, mesh.lit_vertices(), static_cast<size_t>(count) * sizeof(CrLitVertex));
-      for (int i = 0; i < count; ++i) {
+      int i = 0;
+#if defined(__SSE2__)
+      // Four vertices a step: each one's two colours side by side in one 8-byte write.
+      static_assert(offsetof(CrLitVertex, specular) == offsetof(CrLitVertex, diffuse) + 4);
+      const __m128i second = _mm_set1_epi32(static_cast<int>(specular));
+      for (; i + 4 <= count; i += 4) {
+        const __m128i lit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+        const __m128i low = _mm_unpacklo_epi32(lit, second), high = _mm_unpackhi_epi32(lit, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i].diffuse), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i + 1].diffuse), _mm_unpackhi_epi64(low, low));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i + 2].diffuse), high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out[i + 3].diffuse), _mm_unpackhi_epi64(high, high));
+      }
+#endif
+      for (; i < count; ++i) {
         out[i].diffuse = colours[i];
         out[i].specular = specular;
       }
@@ -209,7 +229,8 @@ struct MeshInstance::NodeContext {
   // The point lights under the footprint, gathered at the first relight of the draw.
   bool lightsGathered = false;
   int lightCount = 0;
-  const PointLight* lights[kMaxGatheredLights] = {};
+  // The first lightCount entries are set.
+  const PointLight* lights[kMaxGatheredLights];
 
   void GatherLights() {
     if (lightsGathered) return;
@@ -238,10 +259,20 @@ struct MeshInstance::NodeContext {
 void MeshInstance::free() {
   colours_.clear();
   colours_.shrink_to_fit();
-  countdown_.clear();
-  countdown_.shrink_to_fit();
+  countdownHeap_.reset();
+  std::fill(std::begin(countdownInline_), std::end(countdownInline_), uint8_t{0});
   entity_ = nullptr;
   anim_ = nullptr;
+  bareLeaves_ = logoNodes_ = 0;
+}
+
+bool MeshInstance::bare_leaf_beyond_masks(int node) const {
+  const ConstMesh* mesh = anim_->node_mesh(node);
+  return anim_->child_count(node) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0);
+}
+
+bool MeshInstance::logo_node(int node) const {
+  return node < 32 ? (logoNodes_ >> node & 1u) != 0 : IsLogoNodeName(anim_->node_name(node));
 }
 
 void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
@@ -265,12 +296,19 @@ void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
       colours_[static_cast<size_t>(i)] = 0;
     }
   }
-  countdown_.assign(static_cast<size_t>(nodes), 0);
+  if (nodes > static_cast<int>(std::size(countdownInline_))) {
+    countdownHeap_ = std::make_unique<uint8_t[]>(static_cast<size_t>(nodes));  // zeroed
+  }
+  for (int i = 0; i < nodes && i < 32; ++i) {
+    const ConstMesh* mesh = anim_->node_mesh(i);
+    if (anim_->child_count(i) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0)) bareLeaves_ |= 1u << i;
+    if (IsLogoNodeName(anim_->node_name(i))) logoNodes_ |= 1u << i;
+  }
 }
 
 uint32_t MeshInstance::countdown(int node) const {
-  if (node < 0 || static_cast<size_t>(node) >= countdown_.size()) return 0;
-  return countdown_[static_cast<size_t>(node)];
+  if (anim_ == nullptr || node < 0 || node >= anim_->node_count()) return 0;
+  return countdowns()[node];
 }
 
 void MeshInstance::request_relight(int node, uint32_t frames) {
@@ -278,13 +316,41 @@ void MeshInstance::request_relight(int node, uint32_t frames) {
   const int nodes = anim_->node_count();
   if (node < 0 || node >= nodes) node = anim_->root_node();
   if (node < 0 || node >= nodes) return;
-  uint32_t& countdown = countdown_[static_cast<size_t>(node)];
-  if (frames < countdown) countdown = frames;
+  uint8_t& countdown = countdowns()[node];
+  if (frames < countdown) countdown = static_cast<uint8_t>(frames);
   // The hierarchy has no cycles and bounds the depth and the visits of a walk, so this ends;
   // a node under several parents is asked again under each.
   const int children = anim_->child_count(node);
   for (int j = 0; j < children; ++j) request_relight(anim_->child(node, j), frames);
 }
+
+namespace {
+
+// The world matrix that loading the identity, translating to `position` and rotating by `rotation`
+// make, with the same products: the translation times the identity is the translation with a
+// negative zero made positive (x + 0), so the identity and its product are left out.
+Matrix4 PlacedWorld(const Vector3& position, const Quaternion& rotation) {
+  Matrix4 translation;
+  Matrix4::SetIdentity(translation);
+  if (std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z)) {
+    translation.m[3][0] = position.x + 0.0f;
+    translation.m[3][1] = position.y + 0.0f;
+    translation.m[3][2] = position.z + 0.0f;
+  } else {
+    // Not a number or infinite: the products with the identity's zeros decide.
+    Matrix4 t, identity;
+    Matrix4::SetIdentity(t);
+    t.m[3][0] = position.x;
+    t.m[3][1] = position.y;
+    t.m[3][2] = position.z;
+    Matrix4::Multiply(t, Matrix4::SetIdentity(identity), translation);
+  }
+  Matrix4 r;
+  rotation.ToMatrix(r);
+  return Matrix4::Multiply(r, translation, r);
+}
+
+}  // namespace
 
 void MeshInstance::draw(const MeshEntityView& entityView) {
   if (entity_ == nullptr || entityView.model == nullptr) return;
@@ -295,9 +361,7 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   }
   const CrContext& cr = Cr();
   crMatrixMode(kCrSlotWorld);
-  crLoadIdentity();
-  crTranslate(entityView.position);
-  crRotate(entityView.rotation);
+  crLoadMatrix(PlacedWorld(entityView.position, entityView.rotation));
   if (entityView.tree) {
     draw_tree_billboard(entityView);
     return;
@@ -364,7 +428,7 @@ void MeshInstance::relight_node(NodeContext& context, int node) {
   const ConstMesh* mesh = anim_->node_mesh(node);
   uint32_t delay = static_cast<uint32_t>(std::max(crGetFps(), 0)) +
                    static_cast<uint32_t>(platform::RandFrom(g_relightSpread) & 31) + 1;
-  countdown_[static_cast<size_t>(node)] = std::min(delay, kMaxRelightDelay);
+  countdowns()[node] = static_cast<uint8_t>(std::min(delay, kMaxRelightDelay));
 
   // The sun into node space by the inverse rotation of the node's matrix.
   const Matrix4& current = crGetMatrix();
@@ -384,19 +448,19 @@ void MeshInstance::relight_node(NodeContext& context, int node) {
 
 void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
   if (node < 0 || node >= anim_->node_count()) return;
+  if (bare_leaf(node)) {
+    // A leaf without a mesh (a target or emitter node) draws nothing: its matrix would be pushed,
+    // multiplied and popped for nothing. The stack and the device's matrix end as they would.
+    if (anim_->node_matrix(node, context.view.frame) == nullptr || crPushPopMatrix() != 0) return;
+    uint8_t& countdown = countdowns()[node];
+    if (!context.secondPass && countdown > 0) --countdown;
+    return;
+  }
   if (anim_->is_node_mirrored(node)) mirrored = !mirrored;
   const Matrix4* key = anim_->node_matrix(node, context.view.frame);
   if (key == nullptr) return;
   const ConstMesh* mesh = anim_->node_mesh(node);
   const int children = anim_->child_count(node);
-  if (children == 0 && (mesh == nullptr || mesh->vertex_count() <= 0)) {
-    // A leaf without a mesh (a target or emitter node) draws nothing: its matrix would be pushed,
-    // multiplied and popped for nothing. The stack and the device's matrix end as they would.
-    if (crPushPopMatrix() != 0) return;
-    uint32_t& countdown = countdown_[static_cast<size_t>(node)];
-    if (!context.secondPass && countdown > 0) --countdown;
-    return;
-  }
   // A stack without room draws nothing of this branch rather than popping what it did not push.
   if (crPushMatrix() != 0) return;
   crMultMatrix(*key);
@@ -404,7 +468,7 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
     if (const Matrix4* extra = context.view.overrides->get(node)) crMultMatrix(*extra);
   }
   MeshDrawState& state = MeshDrawing();
-  uint32_t& countdown = countdown_[static_cast<size_t>(node)];
+  uint8_t& countdown = countdowns()[node];
   if (!context.secondPass && countdown > 0) --countdown;
 
   if (mesh != nullptr && mesh->vertex_count() > 0) {
@@ -412,7 +476,7 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
     const MeshMaterial& material = mesh->material();
     int texture = material.texture[kMeshBaseTexture];
     uint8_t src = material.src_blend(), dst = material.dst_blend();
-    if (IsLogoNodeName(anim_->node_name(node))) {
+    if (logo_node(node)) {
       // Without a logo for the player (or without a player) the node keeps its own material.
       const MeshDrawHooks& hooks = GetMeshDrawHooks();
       const int32_t player = context.view.logoPlayer;

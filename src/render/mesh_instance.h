@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/math.h"
@@ -82,7 +83,8 @@ void ComputeSphereMapUV(const Vector3& normal, const Vector3& position);
 // Restarts the relights' own sequence (the spread of the relights over the frames) from `seed`.
 void SeedRelightSpread(uint32_t seed);
 
-class MeshInstance {
+// One cache line: the drawing of an entity in view reads all of it.
+class alignas(64) MeshInstance {
  public:
   MeshInstance() = default;
   ~MeshInstance() { free(); }
@@ -117,10 +119,25 @@ class MeshInstance {
   void draw_node(NodeContext& context, int node, bool mirrored);
   void relight_node(NodeContext& context, int node);
 
+  // Whether node i (below 32) draws nothing of its own and has no children (bit i of
+  // `bareLeaves_`), and whether its name begins with "logo" (bit i of `logoNodes_`): the model's
+  // answers, asked once at bind.
+  bool bare_leaf(int node) const { return node < 32 ? (bareLeaves_ >> node & 1u) != 0 : bare_leaf_beyond_masks(node); }
+  bool bare_leaf_beyond_masks(int node) const;
+  bool logo_node(int node) const;
+  // The nodes' relight countdowns (at most 100 frames, so a byte each), in the instance
+  // for a model of up to eight nodes.
+  uint8_t* countdowns() { return countdownHeap_ ? countdownHeap_.get() : countdownInline_; }
+  const uint8_t* countdowns() const { return countdownHeap_ ? countdownHeap_.get() : countdownInline_; }
+
   Entity* entity_ = nullptr;
   ConstAnim* anim_ = nullptr;
+  uint32_t bareLeaves_ = 0;
+  uint32_t logoNodes_ = 0;
   std::vector<uint32_t> colours_;
-  std::vector<uint32_t> countdown_;
+  uint8_t countdownInline_[8] = {};
+  std::unique_ptr<uint8_t[]> countdownHeap_;
 };
+static_assert(sizeof(MeshInstance) == 64);
 
 }  // namespace kvz

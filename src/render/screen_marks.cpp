@@ -4,6 +4,10 @@
 #include <array>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/cr_context.h"
 
 namespace kvz {
@@ -185,7 +189,36 @@ void DrawAtlasPieces(int32_t ox, int32_t oy, const AtlasPiece* pieces, uint32_t 
   const uint32_t first = counter;
   if (CrScreenVertex* out = crScreenQuadsRoom(count)) {
     // Straight into the batch's storage.
+#if defined(__SSE2__)
+    // The corners' screen and texture coordinates of a piece four at once, each lane the same
+    // conversion, subtraction and product as above; a vertex's first four numbers go in as one.
+    const __m128i origin = _mm_setr_epi32(ox, oy, ox, oy);
+    const __m128 half = _mm_set1_ps(0.5f), scales = _mm_set1_ps(scale);
+    const __m128 depthOne = _mm_setr_ps(depth, 1.0f, depth, 1.0f);
+    for (uint32_t i = 0; i < count; ++i) {
+      const AtlasPiece& p = pieces[i];
+      CrScreenVertex* q = out + 4 * i;
+      const __m128i corners = _mm_setr_epi32(p.ax, p.ay, p.ax + p.w, p.ay + p.h);
+      const __m128 at = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(corners, origin)), half);  // x0 y0 x1 y1
+      alignas(16) float uv[4];
+      _mm_store_ps(uv, _mm_mul_ps(_mm_cvtepi32_ps(corners), scales));  // u0 v0 u1 v1
+      _mm_storeu_ps(&q[0].x, _mm_movelh_ps(at, depthOne));
+      _mm_storeu_ps(&q[1].x, _mm_movelh_ps(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 2)), depthOne));
+      _mm_storeu_ps(&q[2].x, _mm_shuffle_ps(at, depthOne, _MM_SHUFFLE(1, 0, 3, 2)));
+      _mm_storeu_ps(&q[3].x, _mm_movelh_ps(_mm_shuffle_ps(at, at, _MM_SHUFFLE(3, 3, 3, 0)), depthOne));
+      const auto tail = [&p](CrScreenVertex& v, float u, float t) {
+        v.diffuse = p.colour;
+        v.u = u;
+        v.v = t;
+      };
+      tail(q[0], uv[0], uv[1]);
+      tail(q[1], uv[2], uv[1]);
+      tail(q[2], uv[2], uv[3]);
+      tail(q[3], uv[0], uv[3]);
+    }
+#else
     for (uint32_t i = 0; i < count; ++i) quad(pieces[i], out + 4 * i);
+#endif
     counter += 4 * count;
     crScreenQuadsWritten(count, first);
     return;

@@ -112,8 +112,8 @@ int32_t DrawStatusIcon(int32_t state, ArgbColor onColour, ArgbColor otherColour,
 
 // A piece of the bar atlas: at (ax, ay), of size w x h, in one colour.
 struct AtlasPiece {
-  int32_t ax = 0, ay = 0, w = 0, h = 0;
-  ArgbColor colour = 0;
+  int32_t ax, ay, w, h;
+  ArgbColor colour;
 };
 
 // Quads of an open indexed batch, one per piece in order: the atlas piece at (ax, ay) of size

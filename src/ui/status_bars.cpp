@@ -213,8 +213,9 @@ void DrawStatusBars(Entity& e) {
   const auto piece = [&](const Piece& p, ArgbColor c) {
     if (p.w != 0 && p.h != 0) pieces[count++] = {p.ax, p.ay, p.w, p.h, c};
   };
-  const auto frame = [&](std::initializer_list<Piece> sides) {
-    for (const Piece& p : sides) piece(p, health);
+  // The six pieces of a frame, none of them empty.
+  const auto frame = [&](const Piece (&sides)[6]) {
+    for (const Piece& p : sides) pieces[count++] = {p.ax, p.ay, p.w, p.h, health};
   };
   const bool detailed = mode == 0 && !far;
 
@@ -223,7 +224,9 @@ void DrawStatusBars(Entity& e) {
     if (mode != 2) {
       begin(y0);
       if (detailed) piece({0, 1, 4, 4 * s.upgradeLevel}, health);
-      frame({{5, 1, 4, 2}, {5, 3, 2, 11}, {5, 14, 4, 2}, {38, 1, 4, 2}, {40, 3, 2, 11}, {38, 14, 4, 2}});
+      static constexpr Piece kFrame[6] = {{5, 1, 4, 2}, {5, 3, 2, 11}, {5, 14, 4, 2},
+                                           {38, 1, 4, 2}, {40, 3, 2, 11}, {38, 14, 4, 2}};
+      frame(kFrame);
       if (detailed) piece({43, 0, 6, 6 * s.level}, health);
       piece({8, 3, StatusBarWidth(31, s.health, s.maxHealth), 3}, health);
       piece({8, 7, StatusBarWidth(31, s.actionPoints, s.maxActionPoints), 3}, ap);
@@ -236,7 +239,9 @@ void DrawStatusBars(Entity& e) {
       begin(y0 - 32);
       if (detailed) piece({0, 35, 4, 4 * s.upgradeLevel}, health);
       if (detailed) piece({43, 33, 6, 6 * s.level}, health);
-      frame({{5, 36, 4, 2}, {5, 38, 2, 5}, {5, 43, 4, 2}, {38, 36, 4, 2}, {40, 38, 2, 5}, {38, 43, 4, 2}});
+      static constexpr Piece kFrame[6] = {{5, 36, 4, 2}, {5, 38, 2, 5}, {5, 43, 4, 2},
+                                           {38, 36, 4, 2}, {40, 38, 2, 5}, {38, 43, 4, 2}};
+      frame(kFrame);
       piece({8, 39, StatusBarWidth(31, s.health, s.maxHealth), 3}, health);
     }
   } else {
@@ -244,7 +249,9 @@ void DrawStatusBars(Entity& e) {
     if (mode != 2) {
       begin(y0 - 18);
       piece({0, 18, 4, 4 * s.upgradeLevel}, health);
-      frame({{5, 18, 4, 2}, {5, 20, 2, 10}, {5, 30, 4, 2}, {60, 18, 4, 2}, {62, 20, 2, 10}, {60, 30, 4, 2}});
+      static constexpr Piece kFrame[6] = {{5, 18, 4, 2}, {5, 20, 2, 10}, {5, 30, 4, 2},
+                                           {60, 18, 4, 2}, {62, 20, 2, 10}, {60, 30, 4, 2}};
+      frame(kFrame);
       piece({8, 21, StatusBarWidth(53, s.health, s.maxHealth), 4}, health);
       float fraction = 0.0f;
       uint32_t ignored = 0;

@@ -380,15 +380,9 @@ HResult DeviceImpl::Submit(Trace& t, uint32_t primitiveType, const VertexLayout&
   t.Data(vertices, static_cast<size_t>(layout.stride) * vertexCount);
   t.Indices(indices, indexCount);
   if ((indexed ? indexCount : vertexCount) < MinimumVertices(primitiveType)) return kOk;
-  DrawPacket packet;
-  packet.primitiveType = primitiveType;
-  packet.layout = layout;
-  packet.vertices = vertices;
-  packet.vertexCount = vertexCount;
-  packet.indices = indexed ? indices : nullptr;
-  packet.indexCount = indexed ? indexCount : 0;
-  packet.buffer = buffer;
-  packet.firstVertex = firstVertex;
+  // Made once with its fields, not defaulted first: every draw of a frame passes here.
+  const DrawPacket packet{primitiveType, layout, vertices, vertexCount, indexed ? indices : nullptr,
+                          indexed ? indexCount : 0, buffer, firstVertex};
   core_->renderer->Draw(*this, packet);
   return kOk;
 }
