@@ -136,19 +136,19 @@
 // The passes over every tank on the map, later (callgrind with a 2 MB last level, the whole of
 // MissionFrame in one steady frame, collected on it alone and dumped per frame, against the build
 // before): a unit at rest (no order queued, no cargo to send out, no destruction begun, no move and
-// no attack under way) of a class whose order step and update then do nothing (the gun tank and
-// the turret vehicles that keep the plain update) is left out of both; the entity's first line now
+// no attack under way) of a class whose order step and update then do nothing (the gun tank and the
+// turret vehicles that keep the plain update) is left out of both; the entity's first line now
 // holds its state and list links, template, model instance and order count, and the state's
 // movement line the attack's shot, so that the entity pass reads three lines of a resting tank
-// instead of five. The entity pass gathers the entities whose node effects wait (a started
-// emitter, a looped animation with an emitter mode), with those that join a list or start an
-// emitter after it, and the node effects look only at those among the window's tiles instead of
-// reading two lines of every tank there (none waits in this scene). At 4,000 tanks the entity pass
-// 700,600 -> 404,800 instructions and 21,500 -> 13,500 level 1 read misses, the node effects
-// 371,700 -> 170 instructions and 17,400 -> 13 misses. Still at 1,000 tanks 15.80 -> 15.55
-// million instructions, at 4,000 19.44 -> 18.69 million (growth 1.23x -> 1.20x); level 1 read
-// misses 105,500 -> 98,200 and 153,700 -> 122,200 (growth 1.46x -> 1.24x); reads from memory
-// 67,100 -> 62,700 and 102,300 -> 81,400 (growth 1.52x -> 1.30x). Timed pairs (scripts/bench-check 5 on one pinned core, five turns
+// instead of five. The entity pass gathers the entities whose node effects wait (a started emitter,
+// a looped animation with an emitter mode), with those that join a list or start an emitter after
+// it, and the node effects look only at those among the window's tiles instead of reading two lines
+// of every tank there (none waits in this scene). At 4,000 tanks the entity pass 700,600 -> 404,800
+// instructions and 21,500 -> 13,500 level 1 read misses, the node effects 371,700 -> 170
+// instructions and 17,400 -> 13 misses. Still at 1,000 tanks 15.80 -> 15.55 million instructions,
+// at 4,000 19.44 -> 18.69 million (growth 1.23x -> 1.20x); level 1 read misses 105,500 -> 98,200
+// and 153,700 -> 122,200 (growth 1.46x -> 1.24x); reads from memory 67,100 -> 62,700 and 102,300 ->
+// 81,400 (growth 1.52x -> 1.30x). Timed pairs (scripts/bench-check 5 on one pinned core, five turns
 // each with the build before, load average 9.3-17.7 on 8 processors, a build running) followed the
 // host more than the builds: the still frame at 1,000 tanks 1.33-2.84 ms before and 1.55-2.74 ms
 // after, its growth 1.31-2.38x before (median 1.63x) and 1.21-1.65x after (1.44x), the panning
