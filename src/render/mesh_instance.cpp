@@ -266,7 +266,7 @@ void MeshInstance::free() {
   bareLeaves_ = logoNodes_ = 0;
 }
 
-bool MeshInstance::bare_leaf_beyond_masks(int node) const {
+bool MeshInstance::model_bare_leaf(int node) const {
   const ConstMesh* mesh = anim_->node_mesh(node);
   return anim_->child_count(node) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0);
 }
@@ -300,8 +300,7 @@ void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
     countdownHeap_ = std::make_unique<uint8_t[]>(static_cast<size_t>(nodes));  // zeroed
   }
   for (int i = 0; i < nodes && i < 32; ++i) {
-    const ConstMesh* mesh = anim_->node_mesh(i);
-    if (anim_->child_count(i) == 0 && (mesh == nullptr || mesh->vertex_count() <= 0)) bareLeaves_ |= 1u << i;
+    if (model_bare_leaf(i)) bareLeaves_ |= 1u << i;
     if (IsLogoNodeName(anim_->node_name(i))) logoNodes_ |= 1u << i;
   }
 }

@@ -119,11 +119,11 @@ class alignas(64) MeshInstance {
   void draw_node(NodeContext& context, int node, bool mirrored);
   void relight_node(NodeContext& context, int node);
 
-  // Whether node i (below 32) draws nothing of its own and has no children (bit i of
-  // `bareLeaves_`), and whether its name begins with "logo" (bit i of `logoNodes_`): the model's
-  // answers, asked once at bind.
-  bool bare_leaf(int node) const { return node < 32 ? (bareLeaves_ >> node & 1u) != 0 : bare_leaf_beyond_masks(node); }
-  bool bare_leaf_beyond_masks(int node) const;
+  // Whether node i draws nothing of its own and has no children, and whether its name begins
+  // with "logo": the model's answers (model_bare_leaf, IsLogoNodeName), asked once at bind for
+  // nodes below 32 and kept in bit i of `bareLeaves_` and `logoNodes_`.
+  bool bare_leaf(int node) const { return node < 32 ? (bareLeaves_ >> node & 1u) != 0 : model_bare_leaf(node); }
+  bool model_bare_leaf(int node) const;
   bool logo_node(int node) const;
   // The nodes' relight countdowns (at most 100 frames, so a byte each), in the instance
   // for a model of up to eight nodes.
