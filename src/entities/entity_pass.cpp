@@ -1,6 +1,7 @@
 // The player entity lists and the per-frame entity pass: see entity_pass.h.
 #include "entities/entity_pass.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "base/log_manager.h"
@@ -50,9 +51,18 @@ void NoteIfWaitingForNodeEffects(const Entity* entity) {
 // deleted or moved since costs a wasted fetch and nothing else.
 struct WalkHint {
   const void* head;  // the entity's first line (its class table, state and list links, order count)
-  const EntityState* state;
-  bool updated;      // the pass ran its order step and update (and read the state's frame line)
+  // The state's address, its lowest bit set when the pass ran the entity's order step and update
+  // (and read the state's frame line): a state starts on a cache line, and two words a hint keep
+  // the hints of 4,000 entities in 1,000 lines instead of 1,500.
+  uintptr_t stateAndUpdated;
+  static WalkHint Of(const void* head, const EntityState* state, bool updated) {
+    return {head, reinterpret_cast<uintptr_t>(state) | (updated ? 1u : 0u)};
+  }
+  const EntityState* state() const { return reinterpret_cast<const EntityState*>(stateAndUpdated & ~uintptr_t{1}); }
+  bool updated() const { return (stateAndUpdated & 1u) != 0; }
 };
+static_assert(sizeof(WalkHint) == 2 * sizeof(void*));
+static_assert(alignof(EntityState) > 1, "the state's lowest address bit marks the update");
 std::vector<WalkHint>& WalkHints(int player) {
   static std::vector<WalkHint> hints[kPlayerCount];
   return hints[player];
@@ -79,21 +89,22 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
       // the state's first line with the flags and the detection masks and its movement line with
       // the attack's shot, and for an entity that was updated the last time, the frame's line.
       const WalkHint& ahead = hints[index + kPrefetchAhead];
+      const EntityState* state = ahead.state();
       __builtin_prefetch(ahead.head);
-      __builtin_prefetch(&ahead.state->flags);
-      __builtin_prefetch(&ahead.state->move_segments);
-      if (ahead.updated) __builtin_prefetch(&ahead.state->animationFrame);
+      __builtin_prefetch(&state->flags);
+      __builtin_prefetch(&state->move_segments);
+      if (ahead.updated()) __builtin_prefetch(&state->animationFrame);
     }
     // The next one's first line, with its state and list links, is asked for while this one is
     // updated (a list that changed since the last pass has no hint for it).
     if (const Entity* ahead = entity->nextOfOwner) __builtin_prefetch(ahead);
     EntityState& s = *entity->state;
     const bool rests = Resting(*entity, s);
-    const WalkHint hint{entity, &s, !rests};
+    const WalkHint hint = WalkHint::Of(entity, &s, !rests);
     if (index < hints.size()) {
       // Written only when it changed: a hint line left clean is not written back to memory.
       WalkHint& kept = hints[index];
-      if (kept.head != hint.head || kept.state != hint.state || kept.updated != hint.updated) kept = hint;
+      if (kept.head != hint.head || kept.stateAndUpdated != hint.stateAndUpdated) kept = hint;
     } else {
       hints.push_back(hint);
     }
