@@ -178,6 +178,45 @@
 // its faces' indices (180), its matrices (about 330), the bars' ten quads (about 700 with their
 // indices) and their placing (about 1,000); per tank on the map the entity pass and the node
 // effects, bound by memory.
+// The growth, function by function (callgrind --cache-sim=yes with a 2 MB last level, each figure
+// the mean of twelve steady frames of one run, the frames after the first walks; against the
+// build before). The figures of the round before the last (15.55 and 18.69 million, growth
+// 1.20x) were of the third and fourth frames of a run, which still bring tile heights and render
+// blocks up to date (about 4.6 million instructions more at either count); the steady still frame
+// is 10.89 million instructions at 1,000 tanks and 13.86 million at 4,000 (1.273x), level 1 read
+// misses 84,950 and 108,160 (1.273x), reads from memory 54,860 and 71,590 (1.305x). Of the 2.97
+// million instructions that grow, per tank in view (126 -> 580): the model 1.42 million (about
+// 3,140 a tank: its lit stream 1,410 with the batch's opening 305, closing and device draw 520
+// and the faces' indices 180; the rest of its nodes' walk, matrices and meshless leaves, about
+// 1,000; its view and placing about 730), the status bars 0.77 million (1,700: their pieces 710);
+// per entity in the view window (188 -> 863 tested): the walk of the window's entities with
+// their visibility tests 0.25 million (in the world grid); per tank on the map: the entity pass
+// 0.30 million (about 100 a tank). Of the 16,700 more reads from memory: the entity pass 10,100
+// (its three lines of each tank and its walk hints), the tanks in view 4,200 (about nine lines
+// each: the entity's and the state's first and second lines, the model and bar lines, the
+// instance, the idle timers, the colours), the window's walk and tests 1,400. A frame streams
+// the target's clear and the present's copy (1.2 MB each) through the 2 MB last level, so every
+// line the frame reads of a tank comes from memory at both counts, and the present's copy alone
+// moves the level 1 read misses by up to 500 between builds with the heap's addresses. The
+// state's floatPosition runs four bytes past its first line: the visibility test, the model's view
+// and the bars each read its last coordinate from the state's second line (about 2,000 level 1
+// read misses at 4,000 tanks, 440 at 1,000), which only a new order of that line's fields would
+// save. This round: a walk hint of the entity pass is two words (the state's address carries the
+// update mark in its lowest bit) instead of three: the entity pass at 4,000 tanks 13,540 ->
+// 13,040 level 1 read misses and 13,520 -> 13,020 reads from memory, 404,800 -> 396,700
+// instructions; the whole still frame 10.89 -> 10.88 million instructions at 1,000 and 13.86 ->
+// 13.85 million at 4,000 (growth 1.273x -> 1.272x); the panning frame (mean of every frame after
+// the first two of one run) 17.04 -> 17.03 million at 1,000 and 19.82 -> 19.79 million at 4,000
+// (growth 1.163x -> 1.162x), its level 1 read misses' growth 1.221x -> 1.219x. Timed pairs
+// (scripts/bench-check 5 on one pinned core, four turns each with the build before, load average
+// 4.5-5.7 on 8 processors) could not tell the builds apart: the still frame's growth 1.38-1.56x
+// for this build and 1.36-1.49x for the build before, the panning frame's 1.16-1.31x and
+// 1.17-1.47x, the 1,000-tank still frame 0.83-1.32 ms and 0.86-1.21 ms. A growth of 1.12x would
+// leave 1.3 million instructions for 454 more tanks in view and 3,000 more on the map: with the
+// entity pass and the window's walk as they are, under 1,700 a tank in view for its model and its
+// bars, where its draw through the device (the batch's opening and closing, the draw with its
+// check of the indices, the faces' indices: about 1,000) and the bars' placing (about 1,000)
+// alone take more.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
