@@ -255,6 +255,9 @@ class alignas(64) Entity {
   // move and no attack under way. The entity pass then leaves both out for a resting entity; the
   // class that answers yes answers for its own two and has no subclass.
   virtual bool RestsWhenIdle() const { return false; }
+  // Whether the node effects near the camera have something to do for the entity: an emitter was
+  // started on it, or its animation went back to its start while it has an emitter mode.
+  bool NodeEffectsWaiting() const { return nodeEmittersStarted || state->NodeEffectsRestartWaiting(); }
   // A submarine under water (seen only from close by, and sees only water units).
   virtual bool IsSubmerged();
   // An aircraft's flight height above the ground.
@@ -448,6 +451,10 @@ class alignas(64) Entity {
   MeshInstance* meshInstance = nullptr;  // owned by the model code
   Entity* nextVisible = nullptr;
   bool cargoSendOutPending = false;
+  // Whether a node emitter was started on the entity since the node effects near the camera last
+  // found every emitter id of it -1 (set by SetNodeEmitter): here, where the entity pass reads
+  // it of every entity, so that the state's first line can hold the whole world position.
+  bool nodeEmittersStarted = false;
   ActionBuffer orders;
   float prevTime = -1.0f;
   uint32_t sendOutRetryTick = 0;

@@ -29,7 +29,7 @@ int Entity::SetNodeEmitter(int node, bool on, float startTime) {
   handle = CreateParticleEmitter(startTime < 0.0f ? GetEntityServices().GetGameTime() : startTime, params);
   // The node effects' pass places the emitters of the entities marked so.
   if (handle != -1) {
-    state->nodeEmittersStarted = 1;
+    nodeEmittersStarted = true;
     NoteNodeEmitterStarted(this);
   }
   return handle;

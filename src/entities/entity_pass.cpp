@@ -41,7 +41,7 @@ NodeEffectsWaitingList& WaitingForNodeEffects() {
 
 void NoteIfWaitingForNodeEffects(const Entity* entity) {
   NodeEffectsWaitingList& waiting = WaitingForNodeEffects();
-  if (waiting.gathering && entity->state->NodeEffectsWaiting()) waiting.entities.push_back(entity);
+  if (waiting.gathering && entity->NodeEffectsWaiting()) waiting.entities.push_back(entity);
 }
 
 // Where the entities of each player's list lay when the last pass walked it, in its order: the
@@ -126,7 +126,7 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
       entity->SetAllEmitterParameter(visible);
       if (visible && hooks.onObjectVisible) hooks.onObjectVisible(entity);
     }
-    if (after.NodeEffectsWaiting()) waiting.push_back(entity);
+    if (entity->NodeEffectsWaiting()) waiting.push_back(entity);
     entity = entity->nextOfOwner;
   }
   hints.resize(index);
@@ -281,7 +281,7 @@ void RunEntityPass(float gameTime) {
   }
   // The economy headquarters taken out of their lists stand on the world grid until unload.
   for (const Entity* entity : RetiredEntities()) {
-    if (entity->state->NodeEffectsWaiting()) waiting.entities.push_back(entity);
+    if (entity->NodeEffectsWaiting()) waiting.entities.push_back(entity);
   }
 }
 

@@ -25,7 +25,7 @@ void RefreshAcademies();
 // The pass of one mission frame.
 void RunEntityPass(float gameTime);
 // The entities for which the node effects near the camera may have something to do
-// (EntityState::NodeEffectsWaiting): those the latest entity pass found so, with those that
+// (Entity::NodeEffectsWaiting): those the latest entity pass found so, with those that
 // joined a list or had an emitter started since. Null when no entity pass ran since the last call:
 // the caller then looks at every entity itself.
 const std::vector<const Entity*>* TakeNodeEffectsWaiting();

@@ -145,14 +145,9 @@ class alignas(64) EntityState {
   // -------------------------------------------------------------- fields
   // First, in one cache line, what the sight passes, the enemies' watch and the entity look-ups
   // read of every entity they walk: the flags, the detection masks with the id, the owner, the
-  // positions, the facing, the sight and radar ranges and the destruction clock.
+  // positions, the facing, the sight and radar ranges and the destruction clock. The drawing
+  // passes read the flags, the masks and the world position of every entity in view.
   uint32_t flags = 0;
-  // The number of the last pass of the node effects near the camera that placed this entity's
-  // emitters (0: none yet; 31 bits), and whether a node emitter was started on the entity since
-  // that pass last found every emitter id -1: beside the flags, which that pass reads as well, so
-  // that it need not look at the model and the emitter ids of an entity that runs none.
-  uint32_t nodeEffectsPass : 31 = 0;
-  uint32_t nodeEmittersStarted : 1 = 0;
   uint32_t seenMask = 0;
   uint32_t radarMask = 0;
   uint32_t jammedMask = 0;
@@ -165,6 +160,10 @@ class alignas(64) EntityState {
   uint16_t radarRange = 0;
   float destructionTime = -1.0f;
   float floatPosition[3] = {};
+  // The number of the last pass of the node effects near the camera that placed this entity's
+  // emitters (0: none yet): read only of the entities that the entity pass found waiting for that
+  // pass (whether one waits is in the entity's first line and in the flags).
+  uint32_t nodeEffectsPass = 0;
   // The rest.
   uint32_t isleFlags = 0;
   // Set by a mission event that removes this headquarters: its loss does not end the mission.
@@ -292,8 +291,8 @@ class alignas(64) EntityState {
   int32_t explosionRange = 0;
   float viewAngle = 0.0f;
   float viewCosine = 0.0f;
-  // Per model node, -1 none; an id is written only by Entity::SetNodeEmitter, which marks
-  // nodeEmittersStarted.
+  // Per model node, -1 none; an id is written only by Entity::SetNodeEmitter, which marks the
+  // entity's nodeEmittersStarted.
   std::vector<int32_t> nodeEmitters;
   // A pillbox's supply flag, set by the pillbox code: at a turn start its occupants draw energy
   // from the owner's stock.
@@ -307,12 +306,11 @@ class alignas(64) EntityState {
     return (seenMask & team) != 0 || (heardMask & team) != 0 || ((jammedMask & team) == 0 && (radarMask & team) != 0);
   }
 
-  // Whether the node effects near the camera have something to do for the entity: an emitter
-  // was started on it, or its animation went back to its start while it has an emitter mode
-  // (0x200 or 0x400).
-  bool NodeEffectsWaiting() const {
-    return nodeEmittersStarted != 0 ||
-           ((flags & kStateNodeEffectsRestart) != 0 && (flags & (kStateMapObject | kStateUnitEffects)) != 0);
+  // Whether the entity's animation went back to its start while it has an emitter mode (0x200 or
+  // 0x400): the node effects near the camera have something to do for it (see
+  // Entity::NodeEffectsWaiting).
+  bool NodeEffectsRestartWaiting() const {
+    return (flags & kStateNodeEffectsRestart) != 0 && (flags & (kStateMapObject | kStateUnitEffects)) != 0;
   }
 
   int GridMode() const { return static_cast<int>((flags & kStateGridModeMask) >> kGridModeShift); }

@@ -62,7 +62,7 @@ uint32_t& NodeEffectsPassCounter() {
   return pass;
 }
 
-// The pass numbers an entity's state has room for: 31 bits.
+// The last pass number before the count starts again at 1.
 constexpr uint32_t kLastNodeEffectsPass = 0x7FFFFFFFu;
 
 // The next pass's number; 0, which no pass has, is skipped when the count wraps.
@@ -76,10 +76,10 @@ uint32_t NextNodeEffectsPass() {
 // back to -1 loses its mark, so that later passes look no further than its flags.
 void PlaceStartedEmitters(Entity* e) {
   EntityState& s = *e->state;
-  if (s.nodeEmittersStarted == 0) return;
+  if (!e->nodeEmittersStarted) return;
   UpdateNodeEffects(e);
   if (std::all_of(s.nodeEmitters.begin(), s.nodeEmitters.end(), [](int32_t id) { return id == -1; })) {
-    s.nodeEmittersStarted = 0;
+    e->nodeEmittersStarted = false;
   }
 }
 
@@ -254,7 +254,7 @@ void UpdateNodeEffectsNearCamera() {
       if (i + kStateAhead < count) __builtin_prefetch(&entities[i + kStateAhead]->state->flags);
       Entity* e = entities[i];
       EntityState& s = *e->state;
-      if (!s.NodeEffectsWaiting()) continue;
+      if (!e->NodeEffectsWaiting()) continue;
       if (s.nodeEffectsPass == pass) continue;
       s.nodeEffectsPass = pass;
       RestartIfLooped(e, gameTime, true);

@@ -257,10 +257,10 @@ TEST_F(EntityStateTest, WhatTheFramesPassesReadOfAnEntityLiesInFewLines) {
     const void* record;
     std::vector<Field> fields;
   } groups[] = {
-      {"the state's first line: flags, detection masks, owner, destruction clock",
+      {"the state's first line: flags, detection masks, owner, destruction clock, world position",
        &s,
        {KVZ_FIELD(s, flags), KVZ_FIELD(s, seenMask), KVZ_FIELD(s, heardMask), KVZ_FIELD(s, owner),
-        KVZ_FIELD(s, destructionTime)}},
+        KVZ_FIELD(s, destructionTime), KVZ_FIELD(s, floatPosition)}},
       {"the model's drawing",
        &s,
        {KVZ_FIELD(s, model), KVZ_FIELD(s, animationFrame), KVZ_FIELD(s, rotation), KVZ_FIELD(s, footprintTiles),
@@ -275,11 +275,11 @@ TEST_F(EntityStateTest, WhatTheFramesPassesReadOfAnEntityLiesInFewLines) {
         KVZ_FIELD(s, energyPerAttack), KVZ_FIELD(s, maxActionPoints), KVZ_FIELD(s, actionPointsPerAttack),
         KVZ_FIELD(s, actionPoints), KVZ_FIELD(s, level), KVZ_FIELD(s, upgradeLevel)}},
       {"the entity's first line: its class table (at its start), state, template, model instance, list links, "
-       "cargo flag and order count",
+       "cargo flag, node emitters' mark and order count",
        e,
        {Field{"class table", e, sizeof(void*)}, KVZ_FIELD(*e, unitTemplate), KVZ_FIELD(*e, state),
-        KVZ_FIELD(*e, meshInstance), KVZ_FIELD(*e, cargoSendOutPending), KVZ_FIELD(*e, nextOfOwner),
-        KVZ_FIELD(*e, nextVisible), KVZ_FIELD(*e, orders.count)}},
+        KVZ_FIELD(*e, meshInstance), KVZ_FIELD(*e, cargoSendOutPending), KVZ_FIELD(*e, nodeEmittersStarted),
+        KVZ_FIELD(*e, nextOfOwner), KVZ_FIELD(*e, nextVisible), KVZ_FIELD(*e, orders.count)}},
   };
 #undef KVZ_FIELD
   for (const auto& g : groups) {
