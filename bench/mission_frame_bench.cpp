@@ -197,26 +197,32 @@
 // instance, the idle timers, the colours), the window's walk and tests 1,400. A frame streams
 // the target's clear and the present's copy (1.2 MB each) through the 2 MB last level, so every
 // line the frame reads of a tank comes from memory at both counts, and the present's copy alone
-// moves the level 1 read misses by up to 500 between builds with the heap's addresses. The
-// state's floatPosition runs four bytes past its first line: the visibility test, the model's view
-// and the bars each read its last coordinate from the state's second line (about 2,000 level 1
-// read misses at 4,000 tanks, 440 at 1,000), which only a new order of that line's fields would
-// save. This round: a walk hint of the entity pass is two words (the state's address carries the
-// update mark in its lowest bit) instead of three: the entity pass at 4,000 tanks 13,540 ->
-// 13,040 level 1 read misses and 13,520 -> 13,020 reads from memory, 404,800 -> 396,700
-// instructions; the whole still frame 10.89 -> 10.88 million instructions at 1,000 and 13.86 ->
-// 13.85 million at 4,000 (growth 1.273x -> 1.272x); the panning frame (mean of every frame after
-// the first two of one run) 17.04 -> 17.03 million at 1,000 and 19.82 -> 19.79 million at 4,000
-// (growth 1.163x -> 1.162x), its level 1 read misses' growth 1.221x -> 1.219x. Timed pairs
-// (scripts/bench-check 5 on one pinned core, four turns each with the build before, load average
-// 4.5-5.7 on 8 processors) could not tell the builds apart: the still frame's growth 1.38-1.56x
-// for this build and 1.36-1.49x for the build before, the panning frame's 1.16-1.31x and
-// 1.17-1.47x, the 1,000-tank still frame 0.83-1.32 ms and 0.86-1.21 ms. A growth of 1.12x would
-// leave 1.3 million instructions for 454 more tanks in view and 3,000 more on the map: with the
-// entity pass and the window's walk as they are, under 1,700 a tank in view for its model and its
-// bars, where its draw through the device (the batch's opening and closing, the draw with its
-// check of the indices, the faces' indices: about 1,000) and the bars' placing (about 1,000)
-// alone take more.
+// moves the level 1 read misses by up to 500 between builds with the heap's addresses. This
+// round: the state's first line holds the whole world position (its last coordinate lay four
+// bytes into the second line, which the visibility test, the model's view and the bars read of
+// every entity in view for it alone); the node effects' pass number moved to the second line and
+// the mark of a started node emitter to the entity's first line, where the entity pass reads it;
+// and a walk hint of the entity pass is two words (the state's address carries the update mark in
+// its lowest bit) instead of three. At 4,000 tanks the visibility test's level 1 read misses 877
+// -> 14, the model's view 585 -> 4, the bars 1,901 -> 1,271, the entity pass 13,540 -> 13,040
+// (reads from memory 13,520 -> 13,020, instructions 404,800 -> 392,700). The still frame: level 1
+// read misses 84,950 -> 84,000 at 1,000 tanks and 108,160 -> 105,410 at 4,000 (growth 1.273x ->
+// 1.255x), reads from memory 54,860 -> 54,640 and 71,590 -> 69,980 (1.305x -> 1.281x),
+// instructions 10.89 -> 10.88 and 13.86 -> 13.84 million (1.273x -> 1.272x). The panning frame
+// (mean of every frame after the first two of one run): level 1 read misses 108,780 -> 108,570
+// and 132,850 -> 130,300 (growth 1.221x -> 1.200x), reads from memory 64,860 -> 64,800 and
+// 83,160 -> 81,350 (1.282x -> 1.255x), instructions 17.04 -> 17.04 and 19.82 -> 19.79 million
+// (1.163x -> 1.161x). Timed pairs (scripts/bench-check 5 on one pinned core, in turns with the
+// build before, load average 3.0-5.7 on 8 processors, seven turns each over two sittings, the
+// first four with the walk hints alone): the still frame's growth 1.24-1.56x (median 1.38x) for
+// this build and 1.36-1.49x (1.42x) for the build before, the panning frame's 1.16-1.33x and
+// 1.17-1.47x, the 1,000-tank still frame 0.83-1.32 ms and 0.85-1.21 ms; each build's figures
+// follow the host's phases more than the builds. What grows is as the table above says, less the
+// state's second line. A growth of 1.12x would leave 1.3 million instructions for 454 more tanks
+// in view and 3,000 more on the map: with the entity pass and the window's walk as they are,
+// under 1,700 a tank in view for its model and its bars, where its draw through the device (the
+// batch's opening and closing, the draw with its check of the indices, the faces' indices: about
+// 1,000) and the bars' placing (about 1,000) alone take more.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
