@@ -46,11 +46,13 @@
 // reads of the ground, 20.8 M, were all for points elsewhere); the commander bonus walks only the
 // tiles its clusters mark as holding entities (26.7 M, 12.4 M). What stays: the fills take 312 M of
 // the 646 M (the body's fit 147 M, the range 84 M, the terrain 51 M, the clearing 30 M), the rating
-// of fight positions 188 M. Timed in turns with main's build, pinned to one core at load 5 (eight
-// cores): bench-check 5 before 33.9 and 35.1 ms, after 35.8 and 35.8 ms (300/200 1.7, 1.58 before,
-// 1.64, 1.58 after); 8 repetitions of the 200 units, medians: before 36.8 and 38.2 ms, after 34.8
-// and 34.9 ms. The instructions taken off were cheap ones (a table walk in the first- level cache):
-// the turn's time follows its misses, which moved by 3 %.
+// of fight positions 188 M. Timed in turns with main's build, pinned to one core at load 4 to 7
+// (eight cores), bench-check 5, 200 units: before 33.9, 35.1, 39.9, 35.5 and 70.6 ms, after 35.8,
+// 35.8, 35.8, 45.1 and 71.0 ms (300/200 before 1.7, 1.58, 1.64, 1.77, 1.48, after 1.64, 1.58, 1.88,
+// 1.77, 1.66); medians of 8 repetitions of the 200 units: before 36.8, 38.2, 38.1 and 40.4 ms,
+// after 34.8, 34.9, 39.8 and 38.1 ms. The instructions taken off were cheap ones (table walks in
+// the first-level cache): the turn's time follows its misses, which moved by 3 %, and the host's
+// phases (the fifth pair: 71 ms for both builds).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
