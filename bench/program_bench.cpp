@@ -185,8 +185,10 @@ double Floor() {
 // faults 3,258 -> 915, its loading 256 -> 198 ms and its CPU 207 -> 151 ms (medians of 12
 // alternated runs pinned to cores 6,7 at load 10). The start to the first menu frame, alternated
 // with main in one sitting (20 and 30 pairs at load 4-5): main 266.5 and 286.0 ms, the change
-// 258.1 and 274.1 ms, over floors of 53.5-56.6 ms (4.56-4.97 x against main's 4.77-5.35 x);
-// scripts/bench-start's medians of 7 scattered more than that (floors 0.057-0.127 s).
+// 258.1 and 274.1 ms, over floors of 53.5-56.6 ms (4.56-4.97 x against main's 4.77-5.35 x); 25
+// pairs at load 6: main 350.2 ms, the change 346.6 ms. scripts/bench-start's medians of 7
+// scattered more than that (floors 0.057-0.127 s). The start's peak memory grew about 2 MB
+// (114.1-114.4 -> 115.9-116.3 MB): the mapped-in segments' pages that the relocation leaves alone.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
