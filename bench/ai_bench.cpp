@@ -35,6 +35,24 @@
 // Timed in turns with the build before, pinned to one core at load 13 to 20 (eight cores): before
 // 46, 78.5 and 55.5 ms (300/200: 1.74, 1.44, 1.67), after 49.5, 59.9 and 51.3 ms (1.78, 1.72,
 // 1.84): at that load the host's phases swamp a change of 1 to 2 %.
+// Next round, the same callgrind measure with the cache simulation (three turns): 200 units 731.8 M
+// instructions before, 645.6 M after (-11.8 %; 215 M a turn), data reads 142.2 M and 125.5 M,
+// first-level read misses 4.60 M and 4.44 M, reads from memory about 200 in both; 300 units 1,179.1
+// M and 1,026.9 M (-12.9 %), so 300/200 1.61 and 1.59. The footprints stamped before each fill 60.7
+// M and 15.9 M (UnitProjection::for_each_covered turns the picture once per entity, where
+// UnitProjection::test worked out the turn for each of some 1,300 positions a fill);
+// Entity::FootprintDistanceAt reads the ground under the footprint's corners only for a point over
+// the footprint asked with heights, the one answer they matter to: 31.2 M and 7.5 M (its 131,356
+// reads of the ground, 20.8 M, were all for points elsewhere); the commander bonus walks only the
+// tiles its clusters mark as holding entities (26.7 M, 12.4 M). What stays: the fills take 312 M of
+// the 646 M (the body's fit 147 M, the range 84 M, the terrain 51 M, the clearing 30 M), the rating
+// of fight positions 188 M. Timed in turns with main's build, pinned to one core at load 4 to 7
+// (eight cores), bench-check 5, 200 units: before 33.9, 35.1, 39.9, 35.5 and 70.6 ms, after 35.8,
+// 35.8, 35.8, 45.1 and 71.0 ms (300/200 before 1.7, 1.58, 1.64, 1.77, 1.48, after 1.64, 1.58, 1.88,
+// 1.77, 1.66); medians of 8 repetitions of the 200 units: before 36.8, 38.2, 38.1 and 40.4 ms,
+// after 34.8, 34.9, 39.8 and 38.1 ms. The instructions taken off were cheap ones (table walks in
+// the first-level cache): the turn's time follows its misses, which moved by 3 %, and the host's
+// phases (the fifth pair: 71 ms for both builds).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -178,6 +178,16 @@
 // its faces' indices (180), its matrices (about 330), the bars' ten quads (about 700 with their
 // indices) and their placing (about 1,000); per tank on the map the entity pass and the node
 // effects, bound by memory.
+// Large pages, measured (one pinned core, in turns in one sitting, load average 3.7-14 on 8
+// processors): the C library backing the whole heap with 2 MB pages (GLIBC_TUNABLES=
+// glibc.malloc.hugetlb=1; this program's heap, about 47 MB, then all in them) does not steady the
+// frame against the host's slow phases. Twelve turns of scripts/bench-check 3: the still frame's
+// growth 1.25-2.06x (median 1.43x) with them and 1.08-2.16x (1.42x) without, the panning frame's
+// 1.14-2.12x (1.29x) and 1.16-1.47x (1.25x), the 1,000-tank still frame 0.83-1.34 ms and
+// 0.86-1.73 ms; sixteen turns of the frames alone, the growth 1.30-1.85x (1.61x) and 1.27-1.95x
+// (1.56x). Beside them, a random walk over 4 MB of lines on one kind of page against the other read
+// the same in the host's fast spells and 15 % slower on 4 KB pages in its slow ones, over 32 MB
+// 9-13 % slower in both: the slow phases are the memory's, not the address translation's.
 // The growth, function by function (callgrind --cache-sim=yes with a 2 MB last level, each figure
 // the mean of twelve steady frames of one run, the frames after the first walks; against the
 // build before). The figures of the round before the last (15.55 and 18.69 million, growth

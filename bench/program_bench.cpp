@@ -172,6 +172,23 @@ double Floor() {
 // writes save\config\cursor_set back (a flush to the disk) before its first frame. Pinned to
 // core 7, alternated with main in one sitting at load 19-23: main 1.80, 1.40, 1.49 s (4.83, 5.89,
 // 5.21 x the floor), the change 1.30, 1.41, 1.27 s (4.99, 4.51, 4.87 x).
+// Where a start's time goes (2 cores, Mesa's software driver, stamps of the thread's clock at
+// each step): the main thread reaches main about a floor's time after the exec, works 10-25
+// ms (archive, constants, logs) and then waits about 90 ms for the GL driver's loading, whose
+// thread (from main on) takes about 100 ms: the relocation of its compiler library (about 400,000
+// relocations into 9 MB), its constructors and about 3,300 page faults, which a machine that
+// shadows page tables makes dear. After it, on the main thread, about 80 ms, of which the window
+// and its device 15 ms, three shader compiles the driver's cache does not keep (10, 3 and 3 ms:
+// the first precaching frame's text, its present, the menu's frame), the precaching frames and
+// the loading of every definition and animation 18 ms. The writable segments of the driver's
+// libraries are now mapped in ahead of the relocation by a second thread: the loading thread's
+// faults 3,258 -> 915, its loading 256 -> 198 ms and its CPU 207 -> 151 ms (medians of 12
+// alternated runs pinned to cores 6,7 at load 10). The start to the first menu frame, alternated
+// with main in one sitting (20 and 30 pairs at load 4-5): main 266.5 and 286.0 ms, the change
+// 258.1 and 274.1 ms, over floors of 53.5-56.6 ms (4.56-4.97 x against main's 4.77-5.35 x); 25
+// pairs at load 6: main 350.2 ms, the change 346.6 ms. scripts/bench-start's medians of 7
+// scattered more than that (floors 0.057-0.127 s). The start's peak memory grew about 2 MB
+// (114.1-114.4 -> 115.9-116.3 MB): the mapped-in segments' pages that the relocation leaves alone.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");

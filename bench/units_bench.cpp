@@ -74,6 +74,29 @@
 // What is left is mostly memory: a 66-byte cell straddles two lines, so the reaches of the nine
 // cells an expansion reads lie in nine to twelve lines, and a take's head cell in one or two
 // more.
+// Measured against each other (callgrind with its cache model, a 48 KB first-level cache; the
+// search on its own, the fill as the benchmark's second fill, the set-up fill's counts taken
+// off), every third cell blocked: the fill 3.13 M instructions (0.37 M of them the clear's
+// stores, which callgrind counts a byte at a time), 0.50 M reads, 9,640 first-level read misses;
+// the search 2.06 M instructions, 0.46 M reads, 371 misses (its table of what is left and its
+// heap stay in the first-level cache). Open ground: the fill 5.35 M, 0.93 M, 20,100; the search
+// 4.62 M, 1.04 M, 524. So the fill reads no more than the search, but misses 26 times as often,
+// and the blocked fill runs 1.5 times the search's instructions in about the same time.
+// Of the fill's misses, the loads of the neighbours' reaches are about half. A dense copy of every
+// cell's reaches beside the grid (sixteen bytes a cell, written with the record on every entry and
+// cleared with it, the expansion reading the neighbours' from it) was tried and not kept: the
+// reaches' misses fell by 4,700 (two fills), but the marks and entries that the expansion then
+// writes into the neighbours' records, whose lines the reads had brought in before, missed 5,700
+// times more and the takes 1,300 more: 19,833 -> 22,981 misses, 6.69 M -> 6.97 M instructions with
+// the copy's clear; in pairs on one pinned core at load 10 to 12 the fill 176 to 183 us -> 181 to
+// 185 us. Asking for the second line of the next head cell (whose links lie there in seven cells of
+// eight) changed nothing measurable either (bench-check 5 in pairs at load 9 to 10: 171 and 168 us
+// -> 180 and 156 us). A layout that lowers the misses must hold everything an expansion touches in
+// a neighbour (flags, reaches, energy) in one line, which a copy of one field does not. The slow
+// phases are not only memory: in one of them (on core 0) the fill ran 279 us and the search 277 us,
+// the search slowed as much (1.6 times) with its data in the first-level cache. Against the search
+// in bench-check 5 at load 9 to 10, the build of this round's start: every third cell blocked 1.01
+// and 0.91 times, open ground 0.49 and 0.47.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

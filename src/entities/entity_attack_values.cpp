@@ -2,6 +2,7 @@
 // and inaccuracy values with the bonus of commanders nearby, and the line of fire between two
 // points.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "entities/entity.h"
@@ -95,22 +96,32 @@ float Entity::CommanderBonusFromTiles() {
   const float here[3] = {static_cast<float>(x), static_cast<float>(state->position[1]), static_cast<float>(z)};
   float commander = 0.0f;
   float general = 0.0f;
-  for (int32_t tx = TileIndex(x - kBonusReachBefore); tx <= TileIndex(x + kBonusReachAfter); ++tx) {
-    for (int32_t tz = TileIndex(z - kBonusReachBefore); tz <= TileIndex(z + kBonusReachAfter); ++tz) {
-      const GridTile* tile = grid->get_tile(static_cast<uint32_t>(tx * 8), static_cast<uint32_t>(tz * 8));
-      if (tile == nullptr) continue;
-      for (Entity* e : tile->entities) {
-        // The type first: it is read from the template, which few entities share, while the
-        // destruction clock sits in each entity's own state.
-        const int32_t type = e->TypeCode();
-        if (type != kTypeCommander && type != kTypeGeneralHarkon) continue;
-        if (e->IsBeingDestroyed()) continue;
-        if (type == kTypeCommander) {
-          const float m = e->FootprintDistance(here, true) / Commander_WorkDistance;
-          if (m < 1.0f) commander = std::max(commander, std::sqrt(1.0f - m));
-        } else if (type == kTypeGeneralHarkon) {
-          const float m = e->FootprintDistance(here, true) / Harkon_WorkDistance;
-          if (m < 1.0f) general = std::sqrt(1.0f - m) * Harkon_Bonus;
+  const int32_t lastColumn = TileIndex(x + kBonusReachAfter);
+  const int32_t firstRow = TileIndex(z - kBonusReachBefore), lastRow = TileIndex(z + kBonusReachAfter);
+  for (int32_t tx = TileIndex(x - kBonusReachBefore); tx <= lastColumn; ++tx) {
+    // A column of tiles crosses a cluster's 8 rows at a time: the cluster's mark of the tiles
+    // holding entities (bit row * 8 + column) gives the column's tiles to look at, row by row.
+    for (int32_t tz = firstRow; tz <= lastRow; tz = (tz | 7) + 1) {
+      const GridCluster* cluster = grid->get_cluster(static_cast<uint32_t>(tx * 8), static_cast<uint32_t>(tz * 8));
+      if (cluster == nullptr || !cluster->tiles) continue;
+      const int top = (std::min(lastRow, tz | 7) & 7) * 8 + 7;
+      const uint64_t rows = (~uint64_t{0} << ((tz & 7) * 8)) & (top == 63 ? ~uint64_t{0} : (uint64_t{1} << (top + 1)) - 1);
+      for (uint64_t held = cluster->entity_tiles & rows & (uint64_t{0x0101010101010101} << (tx & 7)); held != 0;
+           held &= held - 1) {
+        const int tile = std::countr_zero(held);
+        for (Entity* e : cluster->tiles[static_cast<size_t>(tile)].entities) {
+          // The type first: it is read from the template, which few entities share, while the
+          // destruction clock sits in each entity's own state.
+          const int32_t type = e->TypeCode();
+          if (type != kTypeCommander && type != kTypeGeneralHarkon) continue;
+          if (e->IsBeingDestroyed()) continue;
+          if (type == kTypeCommander) {
+            const float m = e->FootprintDistance(here, true) / Commander_WorkDistance;
+            if (m < 1.0f) commander = std::max(commander, std::sqrt(1.0f - m));
+          } else if (type == kTypeGeneralHarkon) {
+            const float m = e->FootprintDistance(here, true) / Harkon_WorkDistance;
+            if (m < 1.0f) general = std::sqrt(1.0f - m) * Harkon_Bonus;
+          }
         }
       }
     }

@@ -80,8 +80,6 @@ float Entity::FootprintDistanceAt(const float P[3], int facing, const float Q[3]
   const int32_t unitType = UnitTypeOf();
   const bool onGround = unitType == kLightGroundUnit || unitType == kHeavyGroundUnit ||
                         (unitType == kAirUnit && !Airborne(*this));
-  float heights[4];
-  for (int i = 0; i < 4; ++i) heights[i] = onGround ? GroundHeight(P[0] + corners[i][0], P[2] + corners[i][1]) : P[1];
   const float eye[3] = {P[0], P[1] + 1.5f, P[2]};
   auto toEye = [&] {
     return withHeights ? Length3(Q[0] - eye[0], Q[1] - eye[1], Q[2] - eye[2]) : Length3(dx, 0.0f, dz);
@@ -128,6 +126,9 @@ float Entity::FootprintDistanceAt(const float P[3], int facing, const float Q[3]
     if (!inside) return toEye();
   }
   if (!withHeights) return 0.0f;
+  // The ground under the corners matters only for a point over the footprint, asked with heights.
+  float heights[4];
+  for (int i = 0; i < 4; ++i) heights[i] = onGround ? GroundHeight(P[0] + corners[i][0], P[2] + corners[i][1]) : P[1];
   const float low = *std::min_element(heights, heights + 4), high = *std::max_element(heights, heights + 4);
   const UnitProjection* p = FootprintOf(*this);
   const float top = high + static_cast<float>(p ? p->height : 0);

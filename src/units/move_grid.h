@@ -4,6 +4,7 @@
 // a grid.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "entities/entity.h"
@@ -165,15 +166,14 @@ void StampFootprint(const UnitProjection* footprint, const Entity& entity, int32
   const int64_t extent = static_cast<int64_t>(pitch) * side;
   const int64_t left = static_cast<int64_t>(entity.state->position[0]) - n / 2 - cornerX;
   const int64_t top = static_cast<int64_t>(entity.state->position[2]) - n / 2 - cornerZ;
-  for (int32_t i = 0; i < n; ++i) {
-    const int64_t dz = top + i;
-    if (dz < 0 || dz >= extent) continue;
-    for (int32_t j = 0; j < n; ++j) {
-      const int64_t dx = left + j;
-      if (dx < 0 || dx >= extent) continue;
-      if (footprint->test(facing, j, i) != 0) mark(static_cast<int>(dx / pitch), static_cast<int>(dz / pitch));
-    }
-  }
+  // The positions whose point lies inside the grid: 0 <= left + j < extent, 0 <= top + i < extent.
+  const auto first = [n](int64_t corner) { return static_cast<int32_t>(std::clamp<int64_t>(-corner, 0, n)); };
+  const auto end = [n, extent](int64_t corner) {
+    return static_cast<int32_t>(std::clamp<int64_t>(extent - corner, 0, n));
+  };
+  footprint->for_each_covered(facing, first(left), end(left), first(top), end(top), [&](int32_t j, int32_t i) {
+    mark(static_cast<int>((left + j) / pitch), static_cast<int>((top + i) / pitch));
+  });
 }
 template <typename Mark>
 void StampFootprint(const Entity& entity, int32_t cornerX, int32_t cornerZ, int pitch, int side, Mark&& mark) {

@@ -390,11 +390,11 @@ struct Grid::TileLineIndex {
 };
 
 Grid::FrozenEntityLines::FrozenEntityLines(Grid* grid) : grid_(grid) {
-  if (grid_ != nullptr && grid_->frozen_lines_++ == 0) grid_->line_indexes_.clear();
+  if (grid_ != nullptr && grid_->frozen_lines_++ == 0) grid_->forget_line_indexes();
 }
 
 Grid::FrozenEntityLines::~FrozenEntityLines() {
-  if (grid_ != nullptr && --grid_->frozen_lines_ == 0) grid_->line_indexes_.clear();
+  if (grid_ != nullptr && --grid_->frozen_lines_ == 0) grid_->forget_line_indexes();
 }
 
 void Grid::forget_line_indexes() {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "datakit/datakit.h"
 #include "datakit/template_writer.h"
@@ -75,7 +77,7 @@ TEST_F(UnitProjectionTest, MissingAndUnusablePicturesLeaveNoGrid) {
 }
 
 TEST_F(UnitProjectionTest, TestTurnsTheGridByFacing) {
-  // A straight grid with one covered cell at column 1, row 0 (value 40) of a 4 x 4 picture,
+  // A straight grid with a covered cell at column 1, row 0 (value 40) of a 4 x 4 picture,
   // and a diagonal grid covering column 2, row 3.
   datakit::FootprintPicture picture;
   picture.size = 4;
@@ -83,6 +85,9 @@ TEST_F(UnitProjectionTest, TestTurnsTheGridByFacing) {
   picture.straight[0 * 4 + 1] = 40;
   picture.diagonal.assign(16, 0);
   picture.diagonal[3 * 4 + 2] = 8;
+  // Second cells, which no case below asks about, for the walk over covered positions.
+  picture.straight[2 * 4 + 3] = 5;
+  picture.diagonal[1 * 4 + 0] = 3;
   ASSERT_TRUE(datakit::WriteFootprint(data_.root(), "data\\units\\t", picture));
   UnitProjection p;
   ASSERT_EQ(p.load("data\\units\\t", false), 0);
@@ -96,6 +101,25 @@ TEST_F(UnitProjectionTest, TestTurnsTheGridByFacing) {
       {0, -1, 0, 0}, {0, 4, 0, 0},  {0, 1, -3, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(p.test(c.facing, c.x, c.y), c.value) << c.facing << " " << c.x << "," << c.y;
+  // The walk over covered positions visits what test answers non-zero for, rows in order, and
+  // keeps within its ranges and the grid: whole, cut on each side, outside, empty, a facing past 7.
+  struct Range {
+    int x0, x1, y0, y1;
+  };
+  const Range ranges[] = {{0, 4, 0, 4}, {1, 3, 0, 4}, {0, 4, 2, 4}, {-5, 9, -2, 7}, {2, 2, 0, 4}, {4, 8, 0, 4}};
+  for (int facing = 0; facing <= 8; ++facing) {
+    for (const Range& r : ranges) {
+      std::vector<std::pair<int, int>> expected, visited;
+      for (int y = r.y0; y < r.y1; ++y) {
+        for (int x = r.x0; x < r.x1; ++x) {
+          if (p.test(facing, x, y) != 0) expected.emplace_back(x, y);
+        }
+      }
+      p.for_each_covered(facing, r.x0, r.x1, r.y0, r.y1, [&](int x, int y) { visited.emplace_back(x, y); });
+      EXPECT_EQ(visited, expected) << "facing " << facing << " x " << r.x0 << ".." << r.x1 << " y " << r.y0 << ".."
+                                   << r.y1;
+    }
+  }
   // The second picture of a shipyard's dock.
   ASSERT_TRUE(datakit::WriteFootprint(data_.root(), "data\\units\\t", picture, true));
   UnitProjection dock;

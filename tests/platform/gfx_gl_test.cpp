@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/backend.h"
@@ -1200,6 +1201,43 @@ TEST(GlDriverAhead, TheSoftwareDriverIsLookedForWhereMesaLooksForIt) {
   for (const auto& c : cases) {
     EXPECT_EQ(detail::SoftwareGlDriver(c.folders, c.vendorFolder, readable), c.driver)
         << (c.folders ? c.folders : "(unset)") << " " << c.vendorFolder;
+  }
+}
+
+TEST(GlDriverAhead, TheWritableSegmentsOfALoadedObjectAreItsWritableLoadsInWholePages) {
+  constexpr uintptr_t kBase = 0x7f0000000000;
+  constexpr uintptr_t kPage = 0x1000;
+  auto load = [](ElfW(Word) type, ElfW(Word) flags, ElfW(Addr) vaddr, ElfW(Xword) memsz) {
+    ElfW(Phdr) h{};
+    h.p_type = type;
+    h.p_flags = flags;
+    h.p_vaddr = vaddr;
+    h.p_memsz = memsz;
+    h.p_filesz = memsz;
+    return h;
+  };
+  const struct {
+    std::vector<ElfW(Phdr)> headers;
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;  // offsets from the base
+  } cases[] = {
+      {{load(PT_LOAD, PF_R | PF_X, 0, 0x5000)}, {}},                     // code only: nothing
+      {{load(PT_LOAD, PF_R | PF_W, 0x6000, 0x2000)}, {{0x6000, 0x8000}}},  // whole pages as they are
+      {{load(PT_LOAD, PF_R | PF_W, 0x6a20, 0x100)}, {{0x6000, 0x7000}}},   // inside one page
+      {{load(PT_LOAD, PF_R | PF_W, 0x6f80, 0x1100)}, {{0x6000, 0x9000}}},  // over two page bounds
+      {{load(PT_DYNAMIC, PF_R | PF_W, 0x7000, 0x200)}, {}},               // writable, but no load
+      {{load(PT_LOAD, PF_R | PF_W, 0x7000, 0)}, {}},                       // empty
+      {{load(PT_LOAD, PF_R | PF_X, 0, 0x5000), load(PT_LOAD, PF_R | PF_W, 0x6000, 0x1000),
+        load(PT_GNU_RELRO, PF_R, 0x6000, 0x800), load(PT_LOAD, PF_R | PF_W, 0xa000, 0x10)},
+       {{0x6000, 0x7000}, {0xa000, 0xb000}}},  // each writable load, in header order
+  };
+  for (const auto& c : cases) {
+    const std::vector<detail::PageRange> ranges =
+        detail::WritableSegments(kBase, c.headers.data(), c.headers.size(), kPage);
+    ASSERT_EQ(ranges.size(), c.ranges.size());
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      EXPECT_EQ(ranges[i].begin, kBase + c.ranges[i].first) << i;
+      EXPECT_EQ(ranges[i].end, kBase + c.ranges[i].second) << i;
+    }
   }
 }
 

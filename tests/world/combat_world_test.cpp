@@ -260,6 +260,61 @@ TEST_F(CombatOnTheMapTest, TheCommanderBonusComesFromTheWorldAlone) {
   EXPECT_NEAR(tank->GetCommanderBonus(), 3.0f * std::sqrt(1.0f - std::sqrt(902.25f) / 60.0f), 1e-5f);
 }
 
+// Four clusters of flat land meeting at world (kOrigin + 512, kOrigin + 512).
+class CommanderAcrossClustersTest : public GridTest, public Combatants {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    ResetCombat();
+    Alliances();
+    Kind("tank", "UnitNashorn", kHeavyGroundUnit);
+    EntityWorld::Template("commander", "UnitCommander", kCategoryUnit)->unitType = kLightGroundUnit;
+    Isle(0, "maps\\isle0");
+    datakit::ClusterBuilder land;
+    land.Heights([](int, int) { return 40; }).TileNames({"grass"}).AllCells(datakit::CellWord(0));
+    for (int cx : {20, 21}) {
+      for (int cz : {20, 21}) Cluster("maps\\isle0", cx, cz, land);
+    }
+    Build();
+  }
+  static Entity* At(const char* name, int x, int z) {
+    Entity* e = Unit(name, 0, kOrigin + x, kOrigin + z);
+    e->Entity::SetPosition(kOrigin + x, kOrigin + z, e->state->position[1], true, true);
+    return e;
+  }
+};
+
+// The bonus finds a commander on whichever tile within its reach he stands, in the tank's
+// cluster or across its edges and corner, and none beyond his working distance.
+TEST_F(CommanderAcrossClustersTest, TheBonusLooksAcrossClusterEdges) {
+  struct Case {
+    int tankX, tankZ, commanderX, commanderZ;
+    bool lends;
+  };
+  const Case cases[] = {
+      {500, 500, 530, 500, true},  // across the edge along x
+      {500, 500, 500, 530, true},  // across the edge along z
+      {500, 500, 525, 525, true},  // across the corner
+      {530, 530, 500, 505, true},  // back from the far cluster
+      {500, 100, 530, 100, true},  // one row of tiles, two clusters
+      {450, 450, 520, 520, false},  // beyond the working distance
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tank " << c.tankX << "," << c.tankZ << " commander " << c.commanderX << ","
+                                    << c.commanderZ);
+    Entity* tank = At("tank", c.tankX, c.tankZ);
+    Entity* commander = At("commander", c.commanderX, c.commanderZ);
+    const float here[3] = {static_cast<float>(tank->state->position[0]), static_cast<float>(tank->state->position[1]),
+                           static_cast<float>(tank->state->position[2])};
+    const float m = commander->FootprintDistance(here, true) / 40.0f;
+    ASSERT_EQ(m < 1.0f, c.lends);
+    EXPECT_FLOAT_EQ(tank->CommanderBonusFromTiles(), c.lends ? std::sqrt(1.0f - m) : 0.0f);
+    commander->Destroy(1.0f);
+    EXPECT_FLOAT_EQ(tank->CommanderBonusFromTiles(), 0.0f);
+    tank->Destroy(1.0f);
+  }
+}
+
 TEST_F(CombatOnTheMapTest, IsleNumberUnderAnEntity) {
   Entity* tank = At("tank", 0, 100, 100);
   EXPECT_EQ(CombatMath::IsleNumberUnder(tank), grid_->get_cluster_at(20, 20)->owner);

@@ -6,9 +6,14 @@
 #include <EGL/eglext.h>
 #include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -34,9 +39,80 @@ bool SoftwareDriverOnly() {
 
 bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
+// Set when the driver's libraries are loaded (or could not be).
+std::atomic<bool> driverLoaded{false};
+
+// The load addresses of the objects loaded so far.
+int NoteObject(dl_phdr_info* info, size_t, void* data) {
+  static_cast<std::vector<uintptr_t>*>(data)->push_back(info->dlpi_addr);
+  return 0;
+}
+
+std::vector<uintptr_t> LoadedObjects() {
+  std::vector<uintptr_t> objects;
+  dl_iterate_phdr(&NoteObject, &objects);
+  return objects;
+}
+
+// The segments worth mapping in ahead: a megabyte or more. The small ones are a few pages each,
+// and a call for each waited longer for the process's memory map (which the loader's own
+// mappings and the heap's preparation take in turn) than their faults took.
+constexpr uintptr_t kAheadFrom = uintptr_t{1} << 20;
+
+struct NewObjects {
+  std::vector<uintptr_t>* known;
+  std::vector<detail::PageRange> writable;
+};
+
+// The large writable segments of an object not met before, which it then counts as met. Only
+// noted here: the walk holds the loader's list, which the loading thread waits for to add the
+// next library.
+int NoteNewObject(dl_phdr_info* info, size_t, void* data) {
+  auto& walk = *static_cast<NewObjects*>(data);
+  if (std::find(walk.known->begin(), walk.known->end(), info->dlpi_addr) != walk.known->end()) return 0;
+  walk.known->push_back(info->dlpi_addr);
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  for (const detail::PageRange& range : detail::WritableSegments(info->dlpi_addr, info->dlpi_phdr, info->dlpi_phnum, page)) {
+    if (range.end - range.begin >= kAheadFrom) walk.writable.push_back(range);
+  }
+  return 0;
+}
+
+// Beside the driver's loading: the large writable segments of the libraries it maps (the
+// compiler library's 9 MB, the driver's 2 MB) are mapped in, copied from their files as a write
+// would copy them, while the loader still maps the libraries after them and relocates those it
+// relocates first. Its relocation writes into almost every page of them, and the first write to
+// each page faulted on its own (about 2,300 faults, on a machine that shadows page tables about
+// as long as the relocation itself); mapped in here, the writes find them mapped. Nothing is
+// written here: what the pages hold is the loader's writes, before or after. A megabyte at a
+// time, so that the loader's own mappings wait for one piece at most. A kernel without
+// MADV_POPULATE_WRITE (before 5.14) refuses and the pages fault as before; a piece made
+// read-only after its relocation is refused too and left as it is.
+void MapInDriverPages(std::vector<uintptr_t> known) {
+#if defined(MADV_POPULATE_WRITE)
+  constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+  constexpr int kPopulateWrite = 23;
+#endif
+  while (!driverLoaded.load(std::memory_order_acquire)) {
+    NewObjects walk{&known, {}};
+    dl_iterate_phdr(&NoteNewObject, &walk);
+    for (const detail::PageRange& range : walk.writable) {
+      for (uintptr_t from = range.begin; from < range.end; from += kAheadFrom) {
+        const uintptr_t to = std::min(range.end, from + kAheadFrom);
+        if (::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite) != 0 && errno == EINVAL) return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 // Opens and keeps the libraries (the loader finds them again by their files, whatever name
 // it is given); the later loads by SDL, the GL vendor library and Mesa take them as loaded.
 void LoadGlDriver() {
+  struct Done {
+    ~Done() { driverLoaded.store(true, std::memory_order_release); }
+  } done;
   void* vendor = dlopen(detail::GlVendorLibrary(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY")),
                         RTLD_NOW | RTLD_LOCAL);
   if (vendor == nullptr || !SoftwareDriverOnly()) return;
@@ -49,6 +125,17 @@ void LoadGlDriver() {
 }  // namespace
 
 namespace detail {
+
+std::vector<PageRange> WritableSegments(uintptr_t base, const ElfW(Phdr)* headers, size_t count, uintptr_t page) {
+  std::vector<PageRange> ranges;
+  for (size_t i = 0; i < count; ++i) {
+    const ElfW(Phdr)& h = headers[i];
+    if (h.p_type != PT_LOAD || (h.p_flags & PF_W) == 0 || h.p_memsz == 0) continue;
+    const uintptr_t begin = base + h.p_vaddr;
+    ranges.push_back({begin / page * page, (begin + h.p_memsz + page - 1) / page * page});
+  }
+  return ranges;
+}
 
 const char* GlVendorLibrary(const char* sdlVideoDriver, const char* display) {
   const bool x11 = Set(sdlVideoDriver) ? SetTo(sdlVideoDriver, "x11") : Set(display);
@@ -76,10 +163,17 @@ std::string SoftwareGlDriver(const char* driverFolders, const std::string& vendo
 
 void StartLoadingGlDriver() {
   static const bool started = [] {
+    std::vector<uintptr_t> loaded = LoadedObjects();
     try {
       std::thread(LoadGlDriver).detach();
     } catch (const std::system_error&) {
       // No thread: the context's creation loads them as before.
+      return true;
+    }
+    try {
+      std::thread(MapInDriverPages, std::move(loaded)).detach();
+    } catch (const std::system_error&) {
+      // The pages fault one by one as the loader writes them.
     }
     return true;
   }();

@@ -4,6 +4,9 @@
 // EGL on Mesa.
 #pragma once
 
+#include <link.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,16 @@ const char* GlVendorLibrary(const char* sdlVideoDriver, const char* display);
 // (`vendorFolder`, "" when unknown). "" when it is not found.
 std::string SoftwareGlDriver(const char* driverFolders, const std::string& vendorFolder,
                              bool (*readable)(const std::string&));
+
+// Whole pages of memory, [begin, end).
+struct PageRange {
+  uintptr_t begin = 0;
+  uintptr_t end = 0;
+};
+// The writable loaded segments (PT_LOAD with PF_W) among `count` program headers of an object
+// loaded at `base`, widened to whole pages of `page` bytes, in header order: what
+// StartLoadingGlDriver maps in ahead of the loader's relocation.
+std::vector<PageRange> WritableSegments(uintptr_t base, const ElfW(Phdr)* headers, size_t count, uintptr_t page);
 
 struct HostMode {
   int width = 0;
