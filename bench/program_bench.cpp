@@ -189,6 +189,29 @@ double Floor() {
 // pairs at load 6: main 350.2 ms, the change 346.6 ms. scripts/bench-start's medians of 7
 // scattered more than that (floors 0.057-0.127 s). The start's peak memory grew about 2 MB
 // (114.1-114.4 -> 115.9-116.3 MB): the mapped-in segments' pages that the relocation leaves alone.
+// The driver's compiles on the main thread before the first menu frame are all triangle setups
+// (its fragment and vertex programs come from its cache; a setup is kept per context, keyed by
+// the fragment shader's inputs): the first precaching frame's text, its present, and in the
+// menu's frame the notice under the logo, whose program reads a texture with coordinates its
+// vertices lack. Those were a constant, which the linker folded into the fragment shader, one
+// input fewer than the textured programs; taken from the vertex as a product that stays zero,
+// they keep the inputs, and the text's setup serves the notice too (the first menu frame's
+// screenshot byte for byte the same). A start under callgrind (the cache warm, LP_NUM_THREADS=0):
+// 1,261.5 M -> 1,249.5 M instructions, the batches' draws 56.7 M -> 44.5 M, the compiler's code
+// generation 29.2 M -> 20.7 M. In wall time it is within the noise: bench-check 'ProgramStart'
+// pinned to cores 6,7 at load 3-4, four rounds alternated with main: main 311, 307, 289, 249 ms
+// (6.29, 5.71, 4.21, 6.66 x the floor), the change 266, 289, 268, 290 ms (4.20, 5.57, 5.96,
+// 5.24 x). Tried and not kept: readying the compiler on the loading thread once the driver is
+// loaded, with a context of its own on an EGL display of its own that compiles a program and
+// draws a triangle (or, without GLSL, a fixed-function triangle on a compatibility context). It
+// moves the compiler's one-time work off the main thread (its samples in the compiler library
+// 26 -> 15-19 ms under perf), but the main thread then waits for it: the GLSL built-ins are
+// built under a lock on a thread whose heap is fresh (each page a fault here), and its faults
+// and the heap's growth compete with the main thread's. Pairs alternated in one sitting (the
+// start, medians): 14 pairs 335 -> 382 ms, 10 pairs 348 -> 368 ms, 16 pairs 301 -> 325 ms; the
+// fixed-function one 20 pairs 247 -> 226 ms, then 30 pairs 313 -> 302 ms with a median pair
+// difference of +4 ms (faster in 12 of 30) and the main thread's CPU up 11 ms; 16 rounds of all
+// three: without 261 ms, fixed-function 277 ms, GLSL 303 ms.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");

@@ -602,6 +602,8 @@ TEST_P(GfxGl, TexCoordIndexPicksTheVertexSetOfAStage) {
       {"set_1", 1, false, kTtffDisable, 0x0000FF},
       {"stages_on_their_own_sets", 1, true, kTtffDisable, 0xFF00FF},
       {"set_1_through_the_matrix", 1, false, 2, 0xFFFFFF},
+      // A set the vertex lacks: the coordinates are zero, the first texel.
+      {"a_set_the_vertex_lacks", 2, false, kTtffDisable, 0xFF0000},
   };
   Matrix moved = Identity();
   moved.m[8] = 0.25f;

@@ -156,6 +156,18 @@ std::string VertexShaderSource(const ShaderKey& key) {
   s += "uniform mat4 uWorldViewProj;\nuniform mat4 uWorldView;\nuniform mat4 uWorld;\n";
   s += "uniform vec4 uScreen;\nuniform mat4 uTexMatrix[8];\nuniform vec4 uClipPlane[6];\n";
   s += "uniform vec4 uFog;\n";
+  bool lacksCoordinates = false;
+  for (uint32_t i = 0; i < key.stageCount; ++i) {
+    const StageKey& st = key.stages[i];
+    if (st.samples && (st.texCoordSet >= 8 || st.texCoordSize == 0)) lacksCoordinates = true;
+  }
+  // Left at zero: the coordinates of a stage that reads its texture where the vertex has none
+  // are zero, as the vertex's diffuse colour (never negative, always finite) times this. A
+  // constant or a uniform there would be folded into the fragment shader, which would then take
+  // one input fewer; with the inputs of a program whose vertices carry the coordinates, the
+  // software driver's triangle setup compiled for that one serves this one too (the menu's
+  // first frame compiled a setup of its own for the notice under the logo).
+  if (lacksCoordinates) s += "uniform vec4 uNoCoordinates;\n";
   if (key.waves) {
     // The waves' amplitudes and spatial factors (A0, A1, k0, k1) and phases (p0, p1), and the
     // sine at the start of the table step an angle lies in, as the renderer's table gives it.
@@ -228,7 +240,7 @@ std::string VertexShaderSource(const ShaderKey& key) {
     const StageKey& st = key.stages[i];
     if (!st.samples) continue;
     if (st.texCoordSet >= 8 || st.texCoordSize == 0) {
-      s += "  vStage" + N(i) + " = vec4(0.0);\n";
+      s += "  vStage" + N(i) + " = aDiffuse * uNoCoordinates;\n";
     } else if (st.transformCount) {
       s += "  vStage" + N(i) + " = uTexMatrix[" + N(i) + "] * " + Expand(st) + ";\n";
     } else {
