@@ -99,18 +99,22 @@
 // and 0.91 times, open ground 0.49 and 0.47.
 // Then such a layout: a cell is one 64-byte line, aligned to it (the water fill's run counts, which
 // only it writes, moved beside the cells), so that everything an expansion touches in a neighbour
-// lies in one line and a take's head cell in one. The set-up fill and one more on the blocked
-// ground (callgrind with its cache model): 6.69 M -> 6.53 M instructions, first-level read misses
-// 19,846 -> 17,810 (the fill's run 19,096 -> 17,060, the expansions of cells with every axis 13,965
-// -> 12,967), the clear 1.09 M -> 1.08 M. The time hardly moved: bench-check 5 on core 0 at load
-// 3.3 to 3.6, alternated with the build before in one sitting, the blocked fill 162, 162, 165 and
-// 256 us -> 156, 160, 164 and 259 us, open ground 293, 288, 288 and 487 us -> 280, 281, 293 and
-// 468 us; against the search 1.06, 1.16, 1.10 and 0.98 times -> 0.89, 0.93, 0.98 and 0.96, open
-// ground 0.49, 0.48, 0.48 and 0.60 -> 0.48, 0.47, 0.47 and 0.59. Most of that ratio's change came
-// from the search, which ran 140 to 153 us in the build before and 168 to 175 us in this one in the
-// first three pairs, its code unchanged (its grid at other addresses): the ratio still moves with where things
-// happen to lie more than with the fill. A tenth of the misses is gone; what remains is spread over
-// the nine lines an expansion reads, which the layout cannot make fewer.
+// lies in one line and a take's head cell in one. The set-up fill and one more (callgrind with its
+// cache model): every third cell blocked 6.69 M -> 6.53 M instructions, first-level read misses
+// 19,846 -> 17,810 (the fill's run 19,096 -> 17,060, of them the expansions of cells with every
+// axis 13,965 -> 12,967, the rest of it 5,131 -> 4,093); open ground 10.95 M -> 10.64 M, 40,771 ->
+// 35,482 misses; the clear 1.09 M -> 1.08 M (blocked). The time moved little: bench-check 5 on
+// core 0 at load 2.8 to 3.6, alternated with the build before in one sitting (seven pairs), the
+// blocked fill 162, 162, 165, 256, 159, 166 and 170 us -> 156, 160, 164, 259, 162, 150 and 256 us,
+// open ground 293, 288, 288, 487, 286, 292 and 303 us -> 280, 281, 293, 468, 292, 293 and 455 us;
+// against the search 1.06, 1.16, 1.10, 0.98, 1.15, 1.21 and 1.08 times -> 0.89, 0.93, 0.98, 0.96,
+// 0.93, 0.92 and 0.99, open ground 0.45 to 0.60 both. Most of that ratio's change is the search's:
+// it ran 137 to 157 us in the build before and 164 to 175 us in this one (the fast pairs), its
+// code unchanged but placed elsewhere, its grid at other addresses. Built with the search out of
+// line on a line of its own, it ran 120 to 152 us beside the build before's 118 to 123 us, and
+// the blocked fill 149, 162 and 150 us against 156, 171 and 156 us: 0.98 to 1.35 times. So the
+// blocked ratio is still not held with a margin; what remains of the misses is spread over the
+// nine lines an expansion reads, which no layout of the cell makes fewer.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
