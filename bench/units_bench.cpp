@@ -97,6 +97,24 @@
 // the search slowed as much (1.6 times) with its data in the first-level cache. Against the search
 // in bench-check 5 at load 9 to 10, the build of this round's start: every third cell blocked 1.01
 // and 0.91 times, open ground 0.49 and 0.47.
+// Then such a layout: a cell is one 64-byte line, aligned to it (the water fill's run counts, which
+// only it writes, moved beside the cells), so that everything an expansion touches in a neighbour
+// lies in one line and a take's head cell in one. The set-up fill and one more (callgrind with its
+// cache model): every third cell blocked 6.69 M -> 6.53 M instructions, first-level read misses
+// 19,846 -> 17,810 (the fill's run 19,096 -> 17,060, of them the expansions of cells with every
+// axis 13,965 -> 12,967, the rest of it 5,131 -> 4,093); open ground 10.95 M -> 10.64 M, 40,771 ->
+// 35,482 misses; the clear 1.09 M -> 1.08 M (blocked). The time moved little: bench-check 5 on
+// core 0 at load 2.8 to 3.6, alternated with the build before in one sitting (seven pairs), the
+// blocked fill 162, 162, 165, 256, 159, 166 and 170 us -> 156, 160, 164, 259, 162, 150 and 256 us,
+// open ground 293, 288, 288, 487, 286, 292 and 303 us -> 280, 281, 293, 468, 292, 293 and 455 us;
+// against the search 1.06, 1.16, 1.10, 0.98, 1.15, 1.21 and 1.08 times -> 0.89, 0.93, 0.98, 0.96,
+// 0.93, 0.92 and 0.99, open ground 0.45 to 0.60 both. Most of that ratio's change is the search's:
+// it ran 137 to 157 us in the build before and 164 to 175 us in this one (the fast pairs), its
+// code unchanged but placed elsewhere, its grid at other addresses. Built with the search out of
+// line on a line of its own, it ran 120 to 152 us beside the build before's 118 to 123 us, and
+// the blocked fill 149, 162 and 150 us against 156, 171 and 156 us: 0.98 to 1.35 times. So the
+// blocked ratio is still not held with a margin; what remains of the misses is spread over the
+// nine lines an expansion reads, which no layout of the cell makes fewer.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -144,23 +162,33 @@ std::atomic<long> heapPeakBytes{0};
 // Every allocation of the benchmark program is counted (the other benchmarks ignore the count).
 // The replacements pair malloc with free, which the compiler cannot see through.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
+namespace {
+// Counts the allocation p; a null p is one that failed.
+void* Counted(void* p) {
+  if (p == nullptr) throw std::bad_alloc();
   heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) {
-    const long live = heapLiveBytes.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed) +
-                      static_cast<long>(malloc_usable_size(p));
-    long peak = heapPeakBytes.load(std::memory_order_relaxed);
-    while (live > peak && !heapPeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return p;
+  const long live = heapLiveBytes.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed) +
+                    static_cast<long>(malloc_usable_size(p));
+  long peak = heapPeakBytes.load(std::memory_order_relaxed);
+  while (live > peak && !heapPeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
   }
-  throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Counted(std::malloc(size != 0 ? size : 1)); }
+// Over-aligned objects (a move buffer set's cells are cache lines) are counted the same way.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  const auto align = static_cast<std::size_t>(alignment);
+  return Counted(std::aligned_alloc(align, size == 0 ? align : (size + align - 1) / align * align));
 }
 void operator delete(void* p) noexcept {
   if (p != nullptr) heapLiveBytes.fetch_sub(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
 
 long kvz::bench::HeapAllocationCount() { return heapAllocations.load(std::memory_order_relaxed); }
 long kvz::bench::HeapLiveBytes() { return heapLiveBytes.load(std::memory_order_relaxed); }

@@ -40,15 +40,16 @@ constexpr uint16_t kMoveMarkSpent = 3;    // the budget is all the unit has
 
 // One cell of a move grid. Every per-direction array is indexed by the arrival index k, the
 // grid direction (8 - facing) mod 8 of the facing the unit has when it stands there.
-struct MoveGridCell {
+// A cell is one cache line, aligned to it: an expansion reads and writes the flags, reaches,
+// energy and links of nine cells, each in one line. (The water fill's run counts, which no other
+// kind touches, lie beside the cells in MoveBufferSet::move_direction_bits.)
+struct alignas(64) MoveGridCell {
   // Bits 0-2 the entry's fill state, 3-5 the arrival index the unit entered with (or turned
   // from), 6-9 the grid direction of the step that entered, 10-11 the not-entered mark.
   uint16_t flags[kMoveDirections];
   // Budget left on arrival, in tenths; 0 = not reached with that index.
   uint16_t ap_reach[kMoveDirections];
   uint16_t energy_reach[kMoveDirections];
-  // Eight 2-bit run counts, one per arrival index (the water fill's).
-  uint16_t direction_bits;
   // The next cell (column, row) of the fill's queue of each index; (0, 0) none.
   uint8_t fill_a[kMoveDirections];
   uint8_t fill_b[kMoveDirections];
@@ -65,12 +66,8 @@ struct MoveGridCell {
     flags[k] = static_cast<uint16_t>((flags[k] & ~0x3C0u) | ((v & 0xFu) << 6));
   }
   void SetMark(int k, uint16_t v) { flags[k] = static_cast<uint16_t>((flags[k] & ~0xC00u) | ((v & 0x3u) << 10)); }
-  // Replaces the two bits of arrival index k in direction_bits with the low two bits of value.
-  void SetDirectionBits(int k, uint32_t value) {
-    const uint32_t shift = 2u * static_cast<uint32_t>(k & 7);
-    direction_bits = static_cast<uint16_t>((direction_bits & ~(3u << shift)) | ((value & 3u) << shift));
-  }
 };
+static_assert(sizeof(MoveGridCell) == 64 && alignof(MoveGridCell) == 64, "a move cell is one cache line");
 
 // The cell index of a move grid: column-major, column along world x, row along world z.
 constexpr int MoveCellIndex(int column, int row) { return column * kMoveGridSide + row; }
@@ -170,6 +167,9 @@ struct MoveBufferSet {
   // class, 4-6 slope class (4: an entity stands there).
   uint8_t move_terrain[kMoveGridCells];
   uint8_t move_fit[kMoveGridCells];  // PassAxes by cell
+  // The water fill's eight 2-bit run counts of each cell, one per arrival index; written and
+  // cleared with the cells.
+  uint16_t move_direction_bits[kMoveGridCells];
   FightPosition fight_ratings[kFightPositionCount];
   uint8_t move_footprint[kFootprintMaskBytes];  // FootprintMask
   MoveBudget budget;
@@ -185,6 +185,13 @@ struct MoveBufferSet {
 
   MoveGridCell& Cell(int column, int row) { return move_cells[MoveCellIndex(column, row)]; }
   const MoveGridCell& Cell(int column, int row) const { return move_cells[MoveCellIndex(column, row)]; }
+  uint16_t DirectionBits(int column, int row) const { return move_direction_bits[MoveCellIndex(column, row)]; }
+  // Replaces the two bits of arrival index k in a cell's run counts with the low two bits of value.
+  void SetDirectionBits(int column, int row, int k, uint32_t value) {
+    uint16_t& bits = move_direction_bits[MoveCellIndex(column, row)];
+    const uint32_t shift = 2u * static_cast<uint32_t>(k & 7);
+    bits = static_cast<uint16_t>((bits & ~(3u << shift)) | ((value & 3u) << shift));
+  }
   uint8_t& Terrain(int column, int row) { return move_terrain[MoveCellIndex(column, row)]; }
   uint8_t Terrain(int column, int row) const { return move_terrain[MoveCellIndex(column, row)]; }
   uint8_t TerrainClass(int column, int row) const { return Terrain(column, row) & 0x0Fu; }

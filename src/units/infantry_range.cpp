@@ -163,6 +163,7 @@ void InfantryUnit::ComputeMoveRange() {
   SetCurrentRangeUnit(this);
   MoveBufferSet& buffers = MoveBuffers();
   std::memset(static_cast<void*>(buffers.move_cells), 0, sizeof buffers.move_cells);
+  std::memset(buffers.move_direction_bits, 0, sizeof buffers.move_direction_bits);
   std::memset(buffers.move_terrain, 0, sizeof buffers.move_terrain);
   std::memset(buffers.move_fit, 1, sizeof buffers.move_fit);
   buffers.budget = MoveBudget{};

@@ -33,21 +33,21 @@ bool MoveFillUsesAvx2() {
 
 void ClearMoveBuffers(MoveBufferSet& buffers) {
   std::memset(buffers.move_footprint, 0, sizeof buffers.move_footprint);
-  // The cells lie column by column: a box of whole columns is one run of memory, else one run
-  // per column. A box that is neither none nor one of the grid's cells (bytes overwritten
-  // whole) clears every cell.
+  // The cells (and their run counts) lie column by column: a box of whole columns is one run of
+  // memory, else one run per column. A box that is neither none nor one of the grid's cells
+  // (bytes overwritten whole) clears every cell.
   MoveCellBox box = buffers.written_cells;
   if (!box.IsNone()) {
     if (!box.Inside()) box = MoveCellBox{};
     const int rows = box.lastRow - box.firstRow + 1;
+    auto clear = [&buffers](int first, size_t cells) {
+      std::memset(static_cast<void*>(&buffers.move_cells[first]), 0, sizeof(MoveGridCell) * cells);
+      std::memset(&buffers.move_direction_bits[first], 0, sizeof(uint16_t) * cells);
+    };
     if (rows == kMoveGridSide) {
-      std::memset(static_cast<void*>(&buffers.move_cells[MoveCellIndex(box.firstColumn, 0)]), 0,
-                  sizeof(MoveGridCell) * kMoveGridSide * static_cast<size_t>(box.lastColumn - box.firstColumn + 1));
+      clear(MoveCellIndex(box.firstColumn, 0), kMoveGridSide * static_cast<size_t>(box.lastColumn - box.firstColumn + 1));
     } else {
-      for (int c = box.firstColumn; c <= box.lastColumn; ++c) {
-        std::memset(static_cast<void*>(&buffers.move_cells[MoveCellIndex(c, box.firstRow)]), 0,
-                    sizeof(MoveGridCell) * static_cast<size_t>(rows));
-      }
+      for (int c = box.firstColumn; c <= box.lastColumn; ++c) clear(MoveCellIndex(c, box.firstRow), static_cast<size_t>(rows));
     }
   }
   buffers.written_cells = MoveCellBox::None();

@@ -206,7 +206,7 @@ void WaterUnit::VisitMoveCellCounted(int32_t facing, int32_t previous, int32_t r
   const int k = g != (previous & 7) ? 0 : std::min(run + 1, 3);
   cell.ap_reach[g] = actionTenths;
   cell.energy_reach[g] = energyTenths;
-  cell.SetDirectionBits(g, static_cast<uint32_t>(k));
+  buffers.SetDirectionBits(column, row, g, static_cast<uint32_t>(k));
   cell.SetEnteredWith(g, static_cast<uint16_t>(g));
   cell.SetEnteredBy(g, static_cast<uint16_t>((g + 4) & 7));
   if (k != 3) return;
@@ -221,7 +221,7 @@ void WaterUnit::VisitMoveCellCounted(int32_t facing, int32_t previous, int32_t r
       cell.ap_reach[m] = static_cast<uint16_t>(a);
       cell.energy_reach[m] = static_cast<uint16_t>(e);
       cell.SetEnteredWith(m, static_cast<uint16_t>(g));
-      cell.SetDirectionBits(m, 0);
+      buffers.SetDirectionBits(column, row, m, 0);
     }
   }
 }

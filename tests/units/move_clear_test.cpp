@@ -26,16 +26,18 @@ namespace {
 // The clear as it was before it knew what was written: every byte.
 void ClearWhole(MoveBufferSet& b) {
   std::memset(static_cast<void*>(b.move_cells), 0, sizeof b.move_cells);
+  std::memset(b.move_direction_bits, 0, sizeof b.move_direction_bits);
   std::memset(b.move_terrain, 0, sizeof b.move_terrain);
   std::memset(b.move_fit, kAllAxes, sizeof b.move_fit);
   std::memset(b.move_footprint, 0, sizeof b.move_footprint);
 }
 
-// The first differing move cell (column x 101 + row), or -1 when the cells, terrain, fit,
+// The first differing move cell (column x 101 + row; its record or run counts), or -1 when the cells, terrain, fit,
 // footprint mask and budget all match.
 int FirstDifference(const MoveBufferSet& a, const MoveBufferSet& b) {
   for (int i = 0; i < kMoveGridCells; ++i) {
     if (std::memcmp(&a.move_cells[i], &b.move_cells[i], sizeof(MoveGridCell)) != 0) return i;
+    if (a.move_direction_bits[i] != b.move_direction_bits[i]) return i;
   }
   if (std::memcmp(a.move_terrain, b.move_terrain, sizeof a.move_terrain) != 0) return kMoveGridCells;
   if (std::memcmp(a.move_fit, b.move_fit, sizeof a.move_fit) != 0) return kMoveGridCells + 1;

@@ -43,8 +43,23 @@ int ReachedCells(const MoveBufferSet& b) {
   return n;
 }
 
+// Each cell's fields in the order the digests were first taken in, when a cell was one record of
+// flags, reaches, energy, run counts and links (66 bytes, no padding).
+uint64_t DigestOfCells(const MoveBufferSet& b, uint64_t h) {
+  for (int i = 0; i < kMoveGridCells; ++i) {
+    const MoveGridCell& cell = b.move_cells[i];
+    h = Digest(cell.flags, sizeof cell.flags, h);
+    h = Digest(cell.ap_reach, sizeof cell.ap_reach, h);
+    h = Digest(cell.energy_reach, sizeof cell.energy_reach, h);
+    h = Digest(&b.move_direction_bits[i], sizeof b.move_direction_bits[i], h);
+    h = Digest(cell.fill_a, sizeof cell.fill_a, h);
+    h = Digest(cell.fill_b, sizeof cell.fill_b, h);
+  }
+  return h;
+}
+
 uint64_t DigestOfFill(const MoveBufferSet& b) {
-  uint64_t h = Digest(b.move_cells, sizeof b.move_cells);
+  uint64_t h = DigestOfCells(b, 1469598103934665603ull);
   h = Digest(b.move_fit, sizeof b.move_fit, h);
   return Digest(b.move_terrain, sizeof b.move_terrain, h);
 }

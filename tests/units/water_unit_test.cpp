@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "buildings/b_shipyard.h"
 #include "datakit/template_writer.h"
@@ -67,6 +68,40 @@ TEST_F(WaterUnitTest, TheRangeRunsFortyFourCellsAheadAndChargesADiagonalStep125)
   std::unique_ptr<ReachInfo> reach(ship->GetReachInfoAtCell(C + 1, C));
   ASSERT_NE(reach, nullptr);
   EXPECT_EQ(reach->ap_left[0], 405 - 225 + (2250 - 90) / 10);
+}
+
+// The counted visits keep each arrival index's straight run (0 after a turn, at most 3) in the
+// cell's two bits of it; the third cell of a run lets the hull swing by an eighth either way,
+// which starts those indices' runs anew. Nothing else's counts change, and a range's clear
+// clears them.
+TEST_F(WaterUnitTest, CountedVisitsKeepEachIndexsRunAndTheClearForgetsThem) {
+  WaterUnit* ship = Ship(0, kSeaX, kSeaZ);
+  MoveBufferSet& b = ship->MoveBuffers();
+  const int c = C + 3, r = C - 2;
+  for (int dc = -1; dc <= 1; ++dc) {
+    for (int dr = -1; dr <= 1; ++dr) b.Fit(c + dc, r + dr) = kAllAxes;
+  }
+  struct Visit {
+    int facing, previous, run;
+    uint16_t action;
+    uint16_t bitsAfter;
+  };
+  const Visit visits[] = {
+      {2, 2, 1, 500, 2 << 4},                  // straight on: run 2
+      {1, 1, 0, 400, (2 << 4) | (1 << 2)},     // run 1 for index 1
+      {5, 3, 2, 300, (2 << 4) | (1 << 2)},     // a turn: index 5 starts at 0
+      {0, 0, 5, 600, (2 << 4) | 3},            // run 3, and the swing to 1 and 7 restarts them
+  };
+  for (const Visit& v : visits) {
+    ship->VisitMoveCellCounted(v.facing, v.previous, v.run, v.action, v.action, c, r);
+    EXPECT_EQ(b.DirectionBits(c, r), v.bitsAfter) << "facing " << v.facing;
+  }
+  EXPECT_EQ(Cell(ship, c, r).ap_reach[1], 599);
+  EXPECT_EQ(Cell(ship, c, r).ap_reach[7], 599);
+  for (const auto& [dc, dr] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) EXPECT_EQ(b.DirectionBits(c + dc, r + dr), 0);
+  b.MarkCellsWritten(c, c, r, r);
+  ship->ComputeMoveRange();
+  EXPECT_EQ(b.DirectionBits(c, r), 0);
 }
 
 // Land stops a ship: on the map's road nothing is reachable, and a ship without points per
