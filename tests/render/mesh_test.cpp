@@ -369,6 +369,43 @@ TEST_F(MeshTest, CommonFolderIsTriedSecondAndCachedUnderItsOwnName) {
   EXPECT_EQ(ConstMesh::cached_count(ConstMesh::kMission), 3);
 }
 
+// A caller that has the node file open hands it over: the meshes, the cache and the log are
+// those of a load that opens the file itself, found in the folder or in the common folder.
+TEST_F(MeshTest, AnOpenFileHandedOverLoadsAsAFreshOpenWould) {
+  struct Case {
+    const char* path;   // where the file lies
+    bool inCommon;      // the reader is opened in the common folder
+  };
+  for (const Case& c : {Case{"units/a/shared.msh", false}, Case{"units/common/shared.msh", true}}) {
+    SCOPED_TRACE(c.path);
+    Reset();
+    Write(c.path, datakit::MakeMeshFile(Triangles()));
+    logs_.dir().Write("units/a/.keep", "");
+    const std::string start = Log();
+    ConstMesh* fresh = ConstMesh::get_mission("units\\a", "shared.msh");
+    ASSERT_NE(fresh, nullptr);
+    const std::string freshLog = Log().substr(start.size());
+    const std::string folder = fresh->folder();
+    const size_t vertices = static_cast<size_t>(fresh->vertex_count());
+    ConstMesh::release(ConstMesh::kMission);
+    const std::string mid = Log();
+
+    ChunkFileReader reader(c.inCommon ? "units\\a\\..\\common" : "units\\a", "shared.msh");
+    ASSERT_TRUE(reader.is_open());
+    ConstMesh* handed = ConstMesh::get_or_load(reader, c.inCommon, "units\\a", "shared.msh", ConstMesh::kMission);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(Log().substr(mid.size()), freshLog);
+    EXPECT_EQ(handed->folder(), folder);
+    EXPECT_EQ(static_cast<size_t>(handed->vertex_count()), vertices);
+    EXPECT_EQ(ConstMesh::cached_count(ConstMesh::kMission), 1);
+    // Cached: the same request finds it again whichever way it comes.
+    if (!c.inCommon) {
+      EXPECT_EQ(ConstMesh::get_mission("units\\a", "shared.msh"), handed);
+    }
+    EXPECT_EQ(c.inCommon, freshLog.find("file not found units\\a\\shared.msh") != std::string::npos) << freshLog;
+  }
+}
+
 TEST_F(MeshTest, MaterialTexturesAreRequestedByFolderAndGroup) {
   SetMeshTextureSource({RecordGet, RecordBump});
   MeshFileSpec spec = Triangles();
