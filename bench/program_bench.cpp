@@ -189,6 +189,16 @@ double Floor() {
 // pairs at load 6: main 350.2 ms, the change 346.6 ms. scripts/bench-start's medians of 7
 // scattered more than that (floors 0.057-0.127 s). The start's peak memory grew about 2 MB
 // (114.1-114.4 -> 115.9-116.3 MB): the mapped-in segments' pages that the relocation leaves alone.
+// An animation's mesh node file was opened twice: once to read its type, then again (its header
+// and the chunk directory at its end read anew through the archive's block decoder) by the mesh
+// cache. The open file is now handed to the cache. The start's 152 animation loads under
+// callgrind: 53.25 M -> 48.81 M instructions (the 145 of the precache 48.19 M -> 44.33 M, the 406
+// mesh requests 35.68 M -> 31.23 M); the loaded meshes, the log and the first menu frame's
+// picture are unchanged. Of what is left of them, the textures' creation is the largest part
+// (25.7 M for 262 meshes: the packing of 16-bit texels a level at a time 38.2 M over the whole
+// start, the TGA reads through the archive 14.9 M). 13 pairs alternated with main at load 5-6,
+// pinned to cores 6,7: main 334.1 ms, the change 327.6 ms (medians; the saving, 1-2 ms, is
+// under the scatter).
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
