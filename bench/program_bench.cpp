@@ -196,9 +196,9 @@ double Floor() {
 // mesh requests 35.68 M -> 31.23 M); the loaded meshes, the log and the first menu frame's
 // picture are unchanged. Of what is left of them, the textures' creation is the largest part
 // (25.7 M for 262 meshes: the packing of 16-bit texels a level at a time 38.2 M over the whole
-// start, the TGA reads through the archive 14.9 M). 13 pairs alternated with main at load 5-6,
-// pinned to cores 6,7: main 334.1 ms, the change 327.6 ms (medians; the saving, 1-2 ms, is
-// under the scatter).
+// start, the TGA reads through the archive 14.9 M). Pairs alternated with main, pinned to cores
+// 6,7 (medians): 13 at load 5-6, main 334.1 ms, the change 327.6 ms; 15 at load 5-7, main 386.6
+// ms, the change 288.9 ms, single runs 0.19-1.28 s: the saving (a few ms) is under the scatter.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
