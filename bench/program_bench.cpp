@@ -212,6 +212,16 @@ double Floor() {
 // fixed-function one 20 pairs 247 -> 226 ms, then 30 pairs 313 -> 302 ms with a median pair
 // difference of +4 ms (faster in 12 of 30) and the main thread's CPU up 11 ms; 16 rounds of all
 // three: without 261 ms, fixed-function 277 ms, GLSL 303 ms.
+// An animation's mesh node file was opened twice: once to read its type, then again (its header
+// and the chunk directory at its end read anew through the archive's block decoder) by the mesh
+// cache. The open file is now handed to the cache. The start's 152 animation loads under
+// callgrind: 53.25 M -> 48.81 M instructions (the 145 of the precache 48.19 M -> 44.33 M, the 406
+// mesh requests 35.68 M -> 31.23 M); the loaded meshes, the log and the first menu frame's
+// picture are unchanged. Of what is left of them, the textures' creation is the largest part
+// (25.7 M for 262 meshes: the packing of 16-bit texels a level at a time 38.2 M over the whole
+// start, the TGA reads through the archive 14.9 M). Pairs alternated with main, pinned to cores
+// 6,7 (medians): 13 at load 5-6, main 334.1 ms, the change 327.6 ms; 15 at load 5-7, main 386.6
+// ms, the change 288.9 ms, single runs 0.19-1.28 s: the saving (a few ms) is under the scatter.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");

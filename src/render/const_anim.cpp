@@ -177,7 +177,8 @@ bool ConstAnim::LoadNodeFiles() {
     const std::string file = node.name + ".msh";
     std::string found = folder_;
     auto reader = std::make_unique<ChunkFileReader>(folder_.c_str(), file.c_str());
-    if (!reader->is_open()) {
+    const bool inCommon = !reader->is_open();
+    if (inCommon) {
       found = common;
       reader = std::make_unique<ChunkFileReader>(common.c_str(), file.c_str());
     }
@@ -188,10 +189,10 @@ bool ConstAnim::LoadNodeFiles() {
     node.type = reader->type();
     switch (node.type) {
       case kNodeMesh:
-        reader.reset();
-        // The mesh cache looks in the common folder itself.
-        node.mesh = ConstMesh::get_or_load(folder_.c_str(), file.c_str(),
+        // The mesh is read from the open file; the mesh cache knows the common folder itself.
+        node.mesh = ConstMesh::get_or_load(*reader, inCommon, folder_.c_str(), file.c_str(),
                                            kind_ == kPermanent ? ConstMesh::kPermanent : ConstMesh::kMission);
+        reader.reset();
         if (node.mesh == nullptr) {
           LogGeneral("ConstAnim::ConstAnim: failed to load %s\\%s\n", folder_.c_str(), file.c_str());
           return false;

@@ -255,18 +255,46 @@ Vector3 ConstMesh::face_normal(int f) const {
 
 // ---------------------------------------------------------------- caches
 
-ConstMesh* ConstMesh::get_or_load(const char* folder, const char* name, int kind) {
+namespace {
+
+// Loads (or finds) the mesh; `opened`, when given, is the file already open in the folder, or in
+// the common folder when `inCommon`.
+ConstMesh* GetOrLoad(const char* folder, const char* name, int kind, ChunkFileReader* opened, bool inCommon) {
   const char* f = folder ? folder : "";
   const char* n = name ? name : "";
   if (ConstMesh* cached = Find(kind, f, n)) return cached;
-  auto mesh = std::make_unique<ConstMesh>(f, n, kind);
+  std::unique_ptr<ConstMesh> mesh;
+  if (opened == nullptr) {
+    mesh = std::make_unique<ConstMesh>(f, n, kind);
+  } else if (!inCommon) {
+    mesh = std::make_unique<ConstMesh>(*opened, f, n, kind);
+  } else {
+    // The folder has no such file: the load fails (and logs) as opening it would.
+    ChunkFileReader none(nullptr, nullptr);
+    mesh = std::make_unique<ConstMesh>(none, f, n, kind);
+  }
   if (!mesh->is_loaded()) {
     const std::string common = std::string(f) + "\\..\\common";
-    mesh = std::make_unique<ConstMesh>(common.c_str(), n, kind);
+    if (opened != nullptr && inCommon) {
+      mesh = std::make_unique<ConstMesh>(*opened, common.c_str(), n, kind);
+    } else {
+      mesh = std::make_unique<ConstMesh>(common.c_str(), n, kind);
+    }
     if (!mesh->is_loaded()) return nullptr;
   }
   MeshCache(kind).push_back(std::move(mesh));
   return MeshCache(kind).back().get();
+}
+
+}  // namespace
+
+ConstMesh* ConstMesh::get_or_load(const char* folder, const char* name, int kind) {
+  return GetOrLoad(folder, name, kind, nullptr, false);
+}
+
+ConstMesh* ConstMesh::get_or_load(ChunkFileReader& opened, bool inCommon, const char* folder, const char* name,
+                                  int kind) {
+  return GetOrLoad(folder, name, kind, &opened, inCommon);
 }
 
 ConstMesh* ConstMesh::find_permanent(const char* folder, const char* name) {

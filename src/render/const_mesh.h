@@ -110,6 +110,12 @@ class ConstMesh {
   // a new one loaded from the folder or, failing that, from "<folder>\..\common" (cached under
   // that folder). Null when neither has a mesh with faces.
   static ConstMesh* get_or_load(const char* folder, const char* name, int kind);
+  // The same for a caller that has the file open already: `opened` was opened for the name in
+  // the folder or, when `inCommon`, in "<folder>\..\common" (the folder itself has no such
+  // file). The mesh is read from it instead of opening the file again; the cache, the results
+  // and the log lines are those of get_or_load.
+  static ConstMesh* get_or_load(ChunkFileReader& opened, bool inCommon, const char* folder, const char* name,
+                                int kind);
   static ConstMesh* get_mission(const char* folder, const char* name) { return get_or_load(folder, name, kMission); }
   static ConstMesh* get_permanent(const char* folder, const char* name) { return get_or_load(folder, name, kPermanent); }
   // The permanent cache only, without loading.

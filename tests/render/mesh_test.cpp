@@ -369,6 +369,49 @@ TEST_F(MeshTest, CommonFolderIsTriedSecondAndCachedUnderItsOwnName) {
   EXPECT_EQ(ConstMesh::cached_count(ConstMesh::kMission), 3);
 }
 
+// A caller that has the node file open hands it over: the meshes, the cache and the log are
+// those of a load that opens the file itself, found in the folder or in the common folder.
+TEST_F(MeshTest, AnOpenFileHandedOverLoadsAsAFreshOpenWould) {
+  struct Case {
+    const char* path;    // where the file lies
+    const char* folder;  // the folder asked for
+    bool inCommon;       // the reader is opened in the common folder
+  };
+  Write("units/a/shared.msh", datakit::MakeMeshFile(Triangles()));
+  Write("units/common/shared.msh", datakit::MakeMeshFile(Triangles()));
+  logs_.dir().Write("units/b/.keep", "");
+  for (const Case& c : {Case{"units/a/shared.msh", "units\\a", false}, Case{"units/common/shared.msh", "units\\b", true}}) {
+    SCOPED_TRACE(c.path);
+    ConstMesh::release(ConstMesh::kMission);
+    ConstMesh* fresh = ConstMesh::get_mission(c.folder, "shared.msh");
+    ASSERT_NE(fresh, nullptr);
+    const std::string folder = fresh->folder();
+    const size_t vertices = static_cast<size_t>(fresh->vertex_count());
+    ConstMesh::release(ConstMesh::kMission);
+
+    const std::string common = std::string(c.folder) + "\\..\\common";
+    ChunkFileReader reader(c.inCommon ? common.c_str() : c.folder, "shared.msh");
+    ASSERT_TRUE(reader.is_open());
+    ConstMesh* handed = ConstMesh::get_or_load(reader, c.inCommon, c.folder, "shared.msh", ConstMesh::kMission);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed->folder(), folder);
+    EXPECT_EQ(folder, c.inCommon ? common : std::string(c.folder));
+    EXPECT_EQ(static_cast<size_t>(handed->vertex_count()), vertices);
+    EXPECT_EQ(ConstMesh::cached_count(ConstMesh::kMission), 1);
+    // Cached under the folder it was read from.
+    EXPECT_EQ(ConstMesh::get_mission(folder.c_str(), "shared.msh"), handed);
+  }
+  // Both ways log the folder's miss alike: once for the fresh load and once for the handed file.
+  const std::string log = Log();
+  const std::string miss = "ConstMesh::ConstMesh: file not found units\\b\\shared.msh\n";
+  const size_t first = log.find(miss);
+  ASSERT_NE(first, std::string::npos) << log;
+  const size_t second = log.find(miss, first + 1);
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_EQ(log.find(miss, second + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("file not found units\\a"), std::string::npos) << log;
+}
+
 TEST_F(MeshTest, MaterialTexturesAreRequestedByFolderAndGroup) {
   SetMeshTextureSource({RecordGet, RecordBump});
   MeshFileSpec spec = Triangles();
