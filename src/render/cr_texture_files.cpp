@@ -2,6 +2,10 @@
 // du/dv bump maps built from height pictures, turned into 32-bit ARGB images, reduced where the
 // device or the scale setting asks for it, packed into the texture's format and written level
 // by level with a box-filtered mip chain.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -38,6 +42,27 @@ class TexelPacker {
     return Moved(argb, moves_[0]) | Moved(argb, moves_[1]) | Moved(argb, moves_[2]) | Moved(argb, moves_[3]);
   }
 
+#if defined(__SSE2__)
+  // Packs texels into a 2-byte format eight at a time, as operator() packs each (its value's
+  // low two bytes, low byte first); returns how many it packed, a multiple of eight.
+  uint32_t PackEights16(const uint32_t* src, uint32_t count, uint8_t* row) const {
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i bias32 = _mm_set1_epi32(0x8000);
+    const __m128i bias16 = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    uint32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+      const __m128i a = Moved4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)));
+      const __m128i b = Moved4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4)));
+      // Signed saturation keeps a value in -0x8000..0x7FFF: moved there and back, each 16-bit
+      // value passes unchanged.
+      const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(_mm_and_si128(a, low), bias32),
+                                             _mm_sub_epi32(_mm_and_si128(b, low), bias32));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x), _mm_add_epi16(packed, bias16));
+    }
+    return x;
+  }
+#endif
+
   // No channel moves: a texel packs to itself under this mask.
   bool InPlace(uint32_t& mask) const {
     mask = 0;
@@ -55,6 +80,18 @@ class TexelPacker {
     uint32_t mask = 0;
   };
   static uint32_t Moved(uint32_t argb, const ChannelMove& m) { return ((argb << m.left) >> m.right) & m.mask; }
+#if defined(__SSE2__)
+  // Moved() of four texels at once, all four channels joined.
+  __m128i Moved4(__m128i argb) const {
+    __m128i joined = _mm_setzero_si128();
+    for (const ChannelMove& m : moves_) {
+      const __m128i moved = _mm_srl_epi32(_mm_sll_epi32(argb, _mm_cvtsi32_si128(static_cast<int>(m.left))),
+                                          _mm_cvtsi32_si128(static_cast<int>(m.right)));
+      joined = _mm_or_si128(joined, _mm_and_si128(moved, _mm_set1_epi32(static_cast<int>(m.mask))));
+    }
+    return joined;
+  }
+#endif
   static ChannelMove Move(int32_t shift, int position, uint32_t mask) {
     if (mask == 0) return ChannelMove{};
     const int s = shift - position;
@@ -71,7 +108,11 @@ void PackRow(const TexelPacker& pack, uint32_t bytes, const uint32_t* src, uint3
     const bool inPlace = pack.InPlace(inPlaceMask);
     for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + 4 * x, 4, inPlace ? src[x] & inPlaceMask : pack(src[x]));
   } else if (bytes == 2) {
-    for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + 2 * x, 2, pack(src[x]));
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    x = pack.PackEights16(src, count, row);
+#endif
+    for (; x < count; ++x) gfx::StorePixel(row + 2 * x, 2, pack(src[x]));
   } else {
     for (uint32_t x = 0; x < count; ++x) gfx::StorePixel(row + x * bytes, bytes, pack(src[x]));
   }

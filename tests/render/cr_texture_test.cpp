@@ -448,6 +448,7 @@ struct RowCase {
   uint32_t kind;
   int x;
   int count;
+  int width = 8;  // wide rows: the 2-byte formats' rows are packed eight texels at a time
 };
 
 class SetRowTest : public TextureTest, public ::testing::WithParamInterface<RowCase> {};
@@ -455,8 +456,8 @@ class SetRowTest : public TextureTest, public ::testing::WithParamInterface<RowC
 TEST_P(SetRowTest, WritesWhatTexelByTexelWrites) {
   const RowCase rc = GetParam();
   Cr().crTextureDepth = rc.depth;
-  const int byRow = crTCreate(8, 4, rc.depth, 1, rc.kind, 0, 1, -1);
-  const int byTexel = crTCreate(8, 4, rc.depth, 1, rc.kind, 0, 1, -1);
+  const int byRow = crTCreate(rc.width, 4, rc.depth, 1, rc.kind, 0, 1, -1);
+  const int byTexel = crTCreate(rc.width, 4, rc.depth, 1, rc.kind, 0, 1, -1);
   ASSERT_GE(byRow, 0);
   ASSERT_GE(byTexel, 0);
   std::vector<uint32_t> row(static_cast<size_t>(rc.count));
@@ -481,7 +482,9 @@ TEST_P(SetRowTest, WritesWhatTexelByTexelWrites) {
 INSTANTIATE_TEST_SUITE_P(Rows, SetRowTest,
                          ::testing::Values(RowCase{16, 0, 0, 8}, RowCase{16, 2, 2, 3}, RowCase{32, 2, -3, 6},
                                            RowCase{32, 0, 5, 9}, RowCase{24, 0, -2, 12}, RowCase{32, 2, 8, 2},
-                                           RowCase{16, 2, -4, 3}, RowCase{16, 0, 3, 0}));
+                                           RowCase{16, 2, -4, 3}, RowCase{16, 0, 3, 0}, RowCase{16, 0, 0, 37, 37},
+                                           RowCase{16, 2, 3, 40, 37}, RowCase{16, 1, -5, 30, 29},
+                                           RowCase{16, 2, 1, 16, 24}));
 
 TEST_F(TextureTest, RebuildingMipLevelsAveragesInTheTexturesOwnFormat) {
   Cr().crTextureDepth = 16;
