@@ -200,9 +200,11 @@ double Floor() {
 // heap holds 30.4 MB in blocks, 31.3 MB at most. The heap's growth now has its whole 2 MB spans
 // as large pages, each faulted in by the readying thread (0.3 ms a span, or about 12 ms where the
 // machine backs the memory anew), and 34 MB readied instead of 40: the start to the first menu
-// frame 268.5 -> 252.1 ms (24 pairs, the change faster in 14, the pairs' median difference -14.0
-// ms; with large pages alone -12.4 and -13.9 ms over 20 and 24 pairs), the window 97.7 -> 94.8
-// ms, the main thread's work after it 100.2 -> 96.5 ms. Mapping the spans in with
+// frame 268.5 -> 252.1 ms and 250.6 -> 234.1 ms (24 and 20 pairs, the change faster in 14 and
+// 13, the pairs' median difference -14.0 and -16.0 ms; with large pages alone -12.4 and -13.9 ms
+// over 20 and 24 pairs), the window 97.7 -> 94.8 and 92.9 -> 87.7 ms, the main thread's work
+// after it 100.2 -> 96.5 and 91.2 -> 90.5 ms. The demo mission's peak 185.9 and 189.3 MB ->
+// 194.3 and 192.1 MB. Mapping the spans in with
 // MADV_POPULATE_WRITE instead holds the process's memory map while a span is cleared, and the
 // driver's loading waits for it (window 184.5 against 150.9 ms, 10 pairs); faulting them in at
 // idle priority leaves the clearing to the main thread (21 % of its samples in clear_page).
