@@ -222,6 +222,30 @@ double Floor() {
 // start, the TGA reads through the archive 14.9 M). Pairs alternated with main, pinned to cores
 // 6,7 (medians): 13 at load 5-6, main 334.1 ms, the change 327.6 ms; 15 at load 5-7, main 386.6
 // ms, the change 288.9 ms, single runs 0.19-1.28 s: the saving (a few ms) is under the scatter.
+// The heap's readying (PrepareHeap), measured by the main thread's own clock from the window's
+// creation to the first menu frame's screenshot (alternated with the build before in one sitting,
+// pinned to 2 cores at load 2.5-4.5, medians): without it the window comes about 19 ms sooner
+// (89.1 against 108.0 ms after the exec, 14 pairs) but the main thread then works 195.4 ms
+// instead of 100.5 ms to the first frame; the heap touched in full on the main thread before the
+// driver's loading (nothing left for after the window) takes 103.6 ms against 105.1 ms (10
+// pairs): the touching thread is ahead of the main thread already, and what the readying costs
+// is the driver's loading, which it slows by sharing the second core. At the first menu frame the
+// heap holds 30.4 MB in blocks, 31.3 MB at most. The heap's growth now has its whole 2 MB spans
+// as large pages, each faulted in by the readying thread (0.3 ms a span, or about 12 ms where the
+// machine backs the memory anew), and 34 MB readied instead of 40: the start to the first menu
+// frame 268.5 -> 252.1 ms and 250.6 -> 234.1 ms (24 and 20 pairs, the change faster in 14 and
+// 13, the pairs' median difference -14.0 and -16.0 ms; with large pages alone -12.4 and -13.9 ms
+// over 20 and 24 pairs), the window 97.7 -> 94.8 and 92.9 -> 87.7 ms, the main thread's work
+// after it 100.2 -> 96.5 and 91.2 -> 90.5 ms. The demo mission's peak 185.9 and 189.3 MB ->
+// 194.3 and 192.1 MB. Mapping the spans in with
+// MADV_POPULATE_WRITE instead holds the process's memory map while a span is cleared, and the
+// driver's loading waits for it (window 184.5 against 150.9 ms, 10 pairs); faulting them in at
+// idle priority leaves the clearing to the main thread (21 % of its samples in clear_page).
+// Tried and left out (no gain over 20-24 pairs): the touching by write faults without the
+// mapping-in (window 8 ms sooner, the main thread's work after it 10 ms longer) and the mapping-
+// in at idle priority (faster in 10 of 20 pairs, twice). The main thread's faults after the
+// window are about 430 (about 95 anonymous pages, 110 in the driver's compiler library's code,
+// 80 in the driver's own).
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");

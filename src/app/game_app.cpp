@@ -68,8 +68,9 @@ namespace {
 constexpr const char* kFatalErrorCaption = "Fatal Error";
 constexpr const char* kGameArchive = "data\\system.fs";
 constexpr float kDefaultMusicVolume = 70.0f;
-// What a start writes of the heap up to the first menu frame, with a margin (PrepareHeap).
-constexpr std::size_t kStartHeapBytes = std::size_t{40} << 20;
+// What a start writes of the heap up to the first menu frame (at most 31.3 MB in blocks), with a
+// margin (PrepareHeap): a page readied that no one uses costs its touching all the same.
+constexpr std::size_t kStartHeapBytes = std::size_t{34} << 20;
 
 // The program's pump of long operations: the current application's, or the tick alone.
 int PumpApplication() {

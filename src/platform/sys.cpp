@@ -663,16 +663,25 @@ void PrepareHeap(std::size_t bytes) {
     // pieces below it too, so that they come from the heap's end.
     constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
     constexpr std::size_t kPiece = std::size_t{2} << 20;
+    constexpr std::size_t kDefaultTopPad = std::size_t{128} << 10;  // the C library's own
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedFrom));
     // The heap never gives its end back: the thread below reads the pages it maps in, and a
     // page given back meanwhile would fault. The process's peak is the same either way.
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     // Only the heap's own growth is mapped in: the span between its ends before and after,
-    // which nothing but the allocator uses.
-    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    // which nothing but the allocator uses. It grows in one step, by a block and a padding of
+    // `bytes`, so that nothing in the growth is written but the block's header and the end's:
+    // the large pages below need 2 MB spans that nothing has touched yet.
     std::vector<void*> pieces;
     pieces.reserve(bytes / kPiece + 1);
-    for (std::size_t made = 0; made < bytes; made += kPiece) {
+    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    mallopt(M_TOP_PAD, static_cast<int>(bytes));
+    void* grown = std::malloc(kPiece);
+    mallopt(M_TOP_PAD, static_cast<int>(kDefaultTopPad));
+    if (grown != nullptr) pieces.push_back(grown);
+    // Where the heap did not grow so (the block came from the free ones, or there was no room
+    // for the padding), it grows block by block.
+    for (std::size_t made = reinterpret_cast<std::uintptr_t>(::sbrk(0)) - before; made < bytes; made += kPiece) {
       void* piece = std::malloc(kPiece);
       if (piece == nullptr) break;
       pieces.push_back(piece);
@@ -683,28 +692,46 @@ void PrepareHeap(std::size_t bytes) {
     const std::uintptr_t begin = (before + page - 1) / page * page;
     const std::uintptr_t end = after / page * page;
     if (before == static_cast<std::uintptr_t>(-1) || end <= begin) return;
+    // The whole 2 MB spans of the growth as large pages: one fault maps a span in and clears it
+    // at once, and a first touch of a page in it then costs about a microsecond, where a fresh
+    // small page costs 8-17 in this kind of virtual machine even mapped in ahead. Where the
+    // kernel gives no large pages, the spans are mapped in page by page as the ends are.
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const std::uintptr_t largeBegin = std::min(end, (begin + kLarge - 1) / kLarge * kLarge);
+    const std::uintptr_t largeEnd = std::max(largeBegin, end / kLarge * kLarge);
+    if (largeBegin < largeEnd) (void)::madvise(reinterpret_cast<void*>(largeBegin), largeEnd - largeBegin, MADV_HUGEPAGE);
     // MADV_POPULATE_WRITE maps the pages as a write would, without writing: the allocator may
     // hand them out meanwhile. A virtual machine that shadows the page tables still stops at the
-    // first touch of each page mapped so (about as long as a fault): a read of one byte per page
-    // takes that stop here, off the caller's thread; the byte read is thrown away, whoever
-    // writes there meanwhile. A kernel without it (before 5.14) refuses, and the pages fault
-    // one by one as before (a read alone would map the shared zero page only).
+    // first touch of each small page mapped so (about as long as a fault): a read of one byte
+    // per page takes that stop here, off the caller's thread; the byte read is thrown away,
+    // whoever writes there meanwhile. A kernel without it (before 5.14) refuses, and the pages
+    // fault one by one as before (a read alone would map the shared zero page only).
 #if defined(MADV_POPULATE_WRITE)
     constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 #else
     constexpr int kPopulateWrite = 23;
 #endif
     try {
-      std::thread([begin, end, page] {
-        // The mapping (about a microsecond a page) at the caller's priority: it holds the
-        // process's memory map, which the caller's own mappings wait for. A megabyte at a time,
-        // so that the others' mappings (the GL driver's libraries loading beside it) wait for
-        // one piece at most, not for all of it.
-        constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
-        for (std::uintptr_t from = begin; from < end; from += kStep) {
-          const std::uintptr_t to = std::min(end, from + kStep);
-          if (::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite) != 0) return;
+      std::thread([begin, end, page, largeBegin, largeEnd] {
+        // The mapping at the caller's priority. MADV_POPULATE_WRITE holds the process's memory
+        // map, which the others' mappings (the GL driver's libraries loading beside it) wait
+        // for: a megabyte at a time, so that they wait for one piece at most. A large span is
+        // mapped in by a fault instead, which holds its own mapping only: a write of nothing
+        // (adding zero atomically keeps whatever another thread writes there meanwhile); the
+        // populate after it finds the span mapped (or maps its small pages where it is none).
+        auto populate = [](std::uintptr_t from, std::uintptr_t to) {
+          constexpr std::uintptr_t kStep = std::uintptr_t{1} << 20;
+          for (; from < to; from += kStep) {
+            if (::madvise(reinterpret_cast<void*>(from), std::min(to, from + kStep) - from, kPopulateWrite) != 0) return false;
+          }
+          return true;
+        };
+        if (!populate(begin, largeBegin)) return;
+        for (std::uintptr_t span = largeBegin; span < largeEnd; span += kLarge) {
+          (void)__atomic_fetch_add(reinterpret_cast<char*>(span), 0, __ATOMIC_RELAXED);
+          if (!populate(span, span + kLarge)) return;
         }
+        if (!populate(largeEnd, end)) return;
         // The touching only on a processor that would idle otherwise: the start's own threads
         // (the main one, the GL driver's loading) come first, and a page not reached yet is
         // touched by whoever needs it, as before.

@@ -173,11 +173,12 @@ class DiskFind {
 // Readies the heap for a start that will write about `bytes` of fresh memory: blocks up to a few
 // megabytes come from the heap (not each from a mapping of its own, which a free gives back and
 // the next block of that size takes page by page again), the heap keeps what is freed at its
-// end, and it grows by `bytes` at once, whose pages a thread of its own maps in and touches
-// beside the caller's work. The first touch of a page costs tens of microseconds in this kind of
-// virtual machine (a page fault and the host's own stop): a start touched about 9,500 heap pages
-// on its main thread. The memory's contents and what the program allocates are unchanged. Once
-// a process; where the C library is not glibc, nothing.
+// end, and it grows by `bytes` at once, whose pages a thread of its own maps in (its whole 2 MB
+// spans as large pages where the kernel gives them) and touches beside the caller's work. The
+// first touch of a small page costs tens of microseconds in this kind of virtual machine (a page
+// fault and the host's own stop): a start touched about 9,500 heap pages on its main thread. The
+// memory's contents and what the program allocates are unchanged. Once a process; where the C
+// library is not glibc, nothing.
 void PrepareHeap(std::size_t bytes);
 
 // ---------------------------------------------------------------- time
