@@ -246,6 +246,15 @@ double Floor() {
 // in at idle priority (faster in 10 of 20 pairs, twice). The main thread's faults after the
 // window are about 430 (about 95 anonymous pages, 110 in the driver's compiler library's code,
 // 80 in the driver's own).
+// Rows of 2-byte texels are packed eight at a time (SSE2: the format's four channel moves on four
+// texels at once, the results narrowed to 16 bits), the row's last few texel by texel as before;
+// the texels written are the same (the row test compares wide rows of 2-byte formats with the
+// texels written one by one). A start under callgrind (the cache warm): the packing 38.2 M ->
+// 18.6 M instructions. This round's changes together (the large pages of the heap, the notice's
+// setup shared, the mesh files opened once, the packing), 15 starts alternated with the build of
+// the round's start in one sitting, pinned to cores 2,3 at load 0.8 (the host in a slow phase: the
+// AI benchmark's 200-unit turn read 48 ms there against 31 ms in a fast one): 220.2 -> 181.9 ms
+// (medians, launch to the first menu frame's screenshot).
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
