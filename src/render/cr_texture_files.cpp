@@ -49,10 +49,11 @@ class TexelPacker {
     const __m128i low = _mm_set1_epi32(0xFFFF);
     const __m128i bias32 = _mm_set1_epi32(0x8000);
     const __m128i bias16 = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const WideMoves moves = Wide();
     uint32_t x = 0;
     for (; x + 8 <= count; x += 8) {
-      const __m128i a = Moved4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)));
-      const __m128i b = Moved4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4)));
+      const __m128i a = Moved4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), moves);
+      const __m128i b = Moved4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4)), moves);
       // Signed saturation keeps a value in -0x8000..0x7FFF: moved there and back, each 16-bit
       // value passes unchanged.
       const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(_mm_and_si128(a, low), bias32),
@@ -81,13 +82,27 @@ class TexelPacker {
   };
   static uint32_t Moved(uint32_t argb, const ChannelMove& m) { return ((argb << m.left) >> m.right) & m.mask; }
 #if defined(__SSE2__)
+  // The four channel moves as shift counts and masks of four lanes, made once per row.
+  struct WideMoves {
+    __m128i left[4];
+    __m128i right[4];
+    __m128i mask[4];
+  };
+  WideMoves Wide() const {
+    WideMoves w;
+    for (int i = 0; i < 4; ++i) {
+      w.left[i] = _mm_cvtsi32_si128(static_cast<int>(moves_[i].left));
+      w.right[i] = _mm_cvtsi32_si128(static_cast<int>(moves_[i].right));
+      w.mask[i] = _mm_set1_epi32(static_cast<int>(moves_[i].mask));
+    }
+    return w;
+  }
   // Moved() of four texels at once, all four channels joined.
-  __m128i Moved4(__m128i argb) const {
+  static __m128i Moved4(__m128i argb, const WideMoves& w) {
     __m128i joined = _mm_setzero_si128();
-    for (const ChannelMove& m : moves_) {
-      const __m128i moved = _mm_srl_epi32(_mm_sll_epi32(argb, _mm_cvtsi32_si128(static_cast<int>(m.left))),
-                                          _mm_cvtsi32_si128(static_cast<int>(m.right)));
-      joined = _mm_or_si128(joined, _mm_and_si128(moved, _mm_set1_epi32(static_cast<int>(m.mask))));
+    for (int i = 0; i < 4; ++i) {
+      const __m128i moved = _mm_srl_epi32(_mm_sll_epi32(argb, w.left[i]), w.right[i]);
+      joined = _mm_or_si128(joined, _mm_and_si128(moved, w.mask[i]));
     }
     return joined;
   }
