@@ -64,10 +64,12 @@ float FrameState::ReadGameClock() const {
   return ClockAt(platform::GetTickCount(), gameStartTick_, gameSpeed_, gameBase_);
 }
 
+// A clock starts at its base: the frame's value is the base itself, not a second reading of the
+// counter, which a millisecond's tick between the two readings would put past it.
 void FrameState::StartRealClock(float t) {
   realStartTick_ = platform::GetTickCount();
   realBase_ = t;
-  realTime_ = ReadRealClock();
+  realTime_ = ClockAt(realStartTick_, realStartTick_, 1.0, realBase_);
 }
 
 void FrameState::StartGameClock(float t) {
@@ -78,7 +80,7 @@ void FrameState::StartGameClock(float t) {
   } else {
     gameBase_ = timeOfDaySource_ ? timeOfDaySource_() : 0.0f;
   }
-  gameTime_ = ReadGameClock();
+  gameTime_ = ClockAt(gameStartTick_, gameStartTick_, gameSpeed_, gameBase_);
 }
 
 void FrameState::SetGameSpeed(float speed) {

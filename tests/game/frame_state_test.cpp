@@ -71,6 +71,19 @@ TEST_F(FrameStateTest, RealClockCountsFromItsStart) {
   EXPECT_FLOAT_EQ(fs_.RealTime(), 3.5f);
 }
 
+// A counter that ticks between two readings (a slow machine, a sanitizer build): a started clock
+// still reads its base in the frame, for the game clock's time-of-day start too.
+TEST_F(FrameStateTest, AStartedClockReadsItsBaseEvenWhenTheCounterTicksDuringTheStart) {
+  platform::SetTickCountSource([this] { return tick_++; });
+  StartRealClock(2.0f);
+  EXPECT_EQ(fs_.RealTime(), 2.0f);
+  StartGameClock(7.5f);
+  EXPECT_EQ(fs_.GameTime(), 7.5f);
+  fs_.SetTimeOfDayOffsetSource(nullptr);
+  StartGameClock(0.0f);
+  EXPECT_EQ(fs_.GameTime(), 0.0f);
+}
+
 TEST_F(FrameStateTest, TickCounterWrapIsHandled) {
   tick_ = 0xFFFFFF00u;
   StartRealClock(10.0f);
