@@ -67,8 +67,7 @@ bool DecodeDirect(std::vector<uint8_t>& pixels) {
   return complete;
 }
 
-double SecondsPerDecode(bool (*decode)(std::vector<uint8_t>&), int times) {
-  std::vector<uint8_t> buffer;
+double SecondsPerDecode(bool (*decode)(std::vector<uint8_t>&), std::vector<uint8_t>& buffer, int times) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < times; ++i) decode(buffer);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / times;
@@ -81,11 +80,17 @@ void BM_JpegToDib1024x768(benchmark::State& state) {
     benchmark::DoNotOptimize(bitmap.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
-  // Both decodes again, taking turns, so that the ratio compares them under the same load.
+  // Both decodes again, taking turns, so that the ratio compares them under the same load, each
+  // into a buffer of its own that is already mapped in (the loop above readied the bitmap). A new
+  // 2.3 MB buffer for every four decodes measured the first touch of its pages, not the decode:
+  // in a virtual machine that stalls tens of microseconds a page (the ratio read 1.3x while the
+  // loops above had the two decodes 1.04x apart).
   double ours = 0.0, direct = 0.0;
+  std::vector<uint8_t> pixels;
+  DecodeDirect(pixels);
   for (int round = 0; round < 5; ++round) {
-    ours += SecondsPerDecode(DecodeAsSlideShow, 4);
-    direct += SecondsPerDecode(DecodeDirect, 4);
+    ours += SecondsPerDecode(DecodeAsSlideShow, bitmap, 4);
+    direct += SecondsPerDecode(DecodeDirect, pixels, 4);
   }
   state.counters["vs_direct"] = direct > 0.0 ? ours / direct : 0.0;
 }
