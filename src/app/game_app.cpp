@@ -47,6 +47,7 @@
 #include "net/game_server_eai.h"
 #include "net/game_server_tubes.h"
 #include "net/game_net_services.h"
+#include "platform/audio/ffmpeg_library.h"
 #include "platform/gfx/backend.h"
 #include "platform/sys.h"
 #include "platform/window/display.h"
@@ -286,8 +287,18 @@ void InstallEngineHooks() {
 
 // ---------------------------------------------------------------- the application
 
+namespace {
+
+bool MusicDecoderReady() {
+  platform::StartLoadingFfmpeg();
+  return platform::FfmpegLoadEnded();
+}
+
+}  // namespace
+
 CGameApp::CGameApp()
-    : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick, platform::gfx::StartLoadingGlDriver} {
+    : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick, platform::gfx::StartLoadingGlDriver,
+                   MusicDecoderReady} {
   CurrentSlot() = this;
   CurrentWindowSlot() = &window_;
   GetGameTickHooks().pumpAndTick = PumpApplication;
@@ -557,10 +568,17 @@ int CGameApp::Run() {
 }
 
 void CGameApp::StartMenuMusic() {
-  menuMusicPending_ = false;
   // Only over the menu it belongs to: a first tick that already left the main menu (a mission
   // started from the lobby or a script) has music of its own.
-  if (GetGameState().appMode != AppMode::MainMenu || GetFrameState().quit) return;
+  if (GetGameState().appMode != AppMode::MainMenu || GetFrameState().quit) {
+    menuMusicPending_ = false;
+    return;
+  }
+  // Its decoder's libraries load beside the menu, and the music starts on the first pass after
+  // they are in: loaded here, on the main thread, they held the menu's second frame back by
+  // 70-160 ms (a tree of libraries to map and link).
+  if (environment_.musicDecoderReady && !environment_.musicDecoderReady()) return;
+  menuMusicPending_ = false;
   Sound().PlayMusic("main_menu.mp3", 4.0f, true);
 }
 
@@ -581,6 +599,8 @@ int CGameApp::ExitInstance() {
   // Menu elements write their values to their files as they go.
   GetWindowManager().CloseAllWindows();
   LogGeneral("Ending application\n");
+  // A decoder library still loading is let finish: the program does not end in the middle of it.
+  platform::FinishLoadingFfmpeg();
   Crash().ImageCleanup();
   folderLock_.Release();
   // A start that failed on the folder (no data, no usable data, the game already running in

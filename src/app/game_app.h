@@ -25,6 +25,10 @@ class CGameApp final : public OutputWindowHost {
     // Starts loading the GL driver beside the start's own work (StartLoadingGlDriver); a
     // start in a folder it refuses never calls it. Null: not at all.
     void (*loadGraphicsDriver)();
+    // Asked before the main menu's music starts: true once the music's decoder can be opened
+    // without a wait (MusicDecoderReady: FFmpeg's libraries, which it starts loading on a
+    // thread of their own the first time it is asked). Null: at once.
+    bool (*musicDecoderReady)();
   };
 
   // Becomes the current application (see Current()), whose pump long operations reach.

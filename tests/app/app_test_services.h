@@ -353,6 +353,7 @@ class AppTest : public ::testing::Test {
       app_->Env().detectVersion = FakeProbe;
       app_->Env().shiftHeld = FakeShift;
       app_->Env().loadGraphicsDriver = [] { Record("LoadGraphicsDriver"); };
+      app_->Env().musicDecoderReady = [] { return true; };
     }
     return *app_;
   }

@@ -134,20 +134,23 @@ void (*g_firstTick)() = nullptr;
 
 class MenuMusicTest : public AppTest {
  protected:
-  std::vector<std::string> LoopAfterStartUp(void (*firstTick)());
+  std::vector<std::string> LoopAfterStartUp(void (*firstTick)(), int ticks = 3);
 };
 
-std::vector<std::string> MenuMusicTest::LoopAfterStartUp(void (*firstTick)()) {
+int g_quitTick = 3;
+
+std::vector<std::string> MenuMusicTest::LoopAfterStartUp(void (*firstTick)(), int ticks) {
   StoreDisplaySettings();
   EXPECT_TRUE(App().InitInstance({}));
   EXPECT_EQ(FindCall("PlayMusic"), -1);
   EXPECT_EQ(GetGameState().appMode, AppMode::MainMenu);
   g_firstTick = firstTick;
   g_ticks = 0;
+  g_quitTick = ticks;
   App().Env().tick = [] {
     test::Record("tick");
     if (++g_ticks == 1) g_firstTick();
-    if (g_ticks == 3) GetFrameState().quit = true;
+    if (g_ticks == g_quitTick) GetFrameState().quit = true;
   };
   Calls().clear();
   App().Run();
@@ -166,6 +169,34 @@ TEST_F(MenuMusicTest, StartsOnceRightAfterTheFirstFrame) {
 TEST_F(MenuMusicTest, IsNotPlayedWhenTheFirstTickLeavesTheMenu) {
   const std::vector<std::string> expected = {"tick", "tick", "tick"};
   EXPECT_EQ(LoopAfterStartUp([] { GetGameState().appMode = AppMode::Mission; }), expected);
+}
+
+// The music's decoder loads beside the menu: the menu's frames go on while it is not ready, and
+// the music starts on the first pass after it is; a menu left meanwhile gets none, and the
+// decoder is no longer asked about.
+int g_readyAsks = 0;
+
+TEST_F(MenuMusicTest, WaitsForItsDecoderWhileTheMenuRunsOn) {
+  g_readyAsks = 0;
+  App().Env().musicDecoderReady = [] {
+    test::Record("ready?");
+    return ++g_readyAsks >= 3;
+  };
+  const std::vector<std::string> expected = {"tick", "tick", "tick", "PlayMusic main_menu.mp3 4.000000 loop", "tick"};
+  EXPECT_EQ(LoopAfterStartUp([] {}, 4), expected);
+  EXPECT_EQ(CountCalls("ready?"), 3u);
+}
+
+TEST_F(MenuMusicTest, IsNotPlayedWhenTheMenuIsLeftBeforeItsDecoderIsReady) {
+  g_readyAsks = 0;
+  App().Env().musicDecoderReady = [] {
+    test::Record("ready?");
+    if (++g_readyAsks == 2) GetGameState().appMode = AppMode::Mission;
+    return g_readyAsks >= 3;
+  };
+  const std::vector<std::string> expected = {"tick", "tick", "tick", "tick"};
+  EXPECT_EQ(LoopAfterStartUp([] {}, 4), expected);
+  EXPECT_EQ(CountCalls("ready?"), 2u);
 }
 
 TEST_F(MenuMusicTest, IsNotPlayedWhenTheFirstTickQuits) {

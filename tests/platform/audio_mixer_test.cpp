@@ -11,6 +11,7 @@
 #include "datakit/wav_writer.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_decoder.h"
+#include "platform/audio/ffmpeg_library.h"
 #include "platform/audio/wave.h"
 #include "support/temp_dir.h"
 
@@ -319,6 +320,24 @@ TEST(AudioMixerTest, WholeFilesPlayByContent) {
   EXPECT_EQ(d->SetNamedSampleFile(j, "bad.wav", junk.data(), static_cast<uint32_t>(junk.size()), 0), 0);
   const std::string noise(700, '\x5a');
   EXPECT_EQ(d->SetNamedSampleFile(j, "bad.mp3", noise.data(), static_cast<uint32_t>(noise.size()), 0), 0);
+}
+
+// The decoder's libraries opened on a thread of their own (the menu's music asks for them so):
+// the opening ends, once however often it is asked for, and the next stream opens with them.
+TEST(AudioMixerTest, DecoderLibrariesOpenedBesideTheCallerServeTheNextStream) {
+  StartLoadingFfmpeg();
+  StartLoadingFfmpeg();
+  FinishLoadingFfmpeg();
+  EXPECT_TRUE(FfmpegLoadEnded());
+  std::string error;
+  EXPECT_TRUE(LoadFfmpeg(&error)) << error;
+  ManualDriver d(22050);
+  std::string mp3;
+  ASSERT_TRUE(datakit::EncodeAudioFile(datakit::AudioFileKind::kMp3, datakit::SineWave(22050, 1, 22050, 330.0, 9000.0), 1,
+                                       22050, 64000, mp3));
+  const AudioStream stream = d->OpenStream(std::vector<uint8_t>(mp3.begin(), mp3.end()));
+  EXPECT_NE(stream, 0u);
+  d->CloseStream(stream);
 }
 
 TEST(AudioMixerTest, MusicStreamsKnowTheirLengthLoopAndScaleTheirVolume) {

@@ -2,8 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace kvz::platform {
 
@@ -56,10 +60,21 @@ Loaded Load() {
   return l;
 }
 
+std::atomic<bool> loadEnded{false};
+
 const Loaded& Libraries() {
-  static const Loaded loaded = Load();
+  static const Loaded loaded = [] {
+    Loaded l = Load();
+    loadEnded.store(true, std::memory_order_release);
+    return l;
+  }();
   return loaded;
 }
+
+// The thread StartLoadingFfmpeg began; never destroyed, so that a program ending without
+// FinishLoadingFfmpeg does not end on a thread left joinable.
+std::mutex loaderMutex;
+std::thread* loader = nullptr;
 
 }  // namespace
 
@@ -67,6 +82,23 @@ bool LoadFfmpeg(std::string* error) {
   const Loaded& l = Libraries();
   if (!l.ok && error != nullptr) *error = l.error;
   return l.ok;
+}
+
+void StartLoadingFfmpeg() {
+  std::lock_guard<std::mutex> lock(loaderMutex);
+  if (loader != nullptr || loadEnded.load(std::memory_order_acquire)) return;
+  try {
+    loader = new std::thread([] { Libraries(); });
+  } catch (const std::system_error&) {
+    Libraries();
+  }
+}
+
+bool FfmpegLoadEnded() { return loadEnded.load(std::memory_order_acquire); }
+
+void FinishLoadingFfmpeg() {
+  std::lock_guard<std::mutex> lock(loaderMutex);
+  if (loader != nullptr && loader->joinable()) loader->join();
 }
 
 const FfmpegFunctions& Ff() { return Libraries().functions; }

@@ -42,6 +42,16 @@ struct FfmpegFunctions {
 // a decoder asks this first.
 bool LoadFfmpeg(std::string* error = nullptr);
 
+// Opens them on a thread of its own (the first call; later calls do nothing), for a caller that
+// can go on without them meanwhile: a LoadFfmpeg during the opening waits for it. Without a
+// thread to be had, the opening is done at once.
+void StartLoadingFfmpeg();
+// True once the opening has ended, whether it succeeded or not (LoadFfmpeg says which).
+bool FfmpegLoadEnded();
+// Waits for the opening that StartLoadingFfmpeg began, if any: the program's end does not leave
+// it midway.
+void FinishLoadingFfmpeg();
+
 // The table; its entries are set once LoadFfmpeg succeeded (every FFmpeg object the engine holds
 // was made after that).
 const FfmpegFunctions& Ff();
