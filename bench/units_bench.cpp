@@ -115,6 +115,30 @@
 // the blocked fill 149, 162 and 150 us against 156, 171 and 156 us: 0.98 to 1.35 times. So the
 // blocked ratio is still not held with a margin; what remains of the misses is spread over the
 // nine lines an expansion reads, which no layout of the cell makes fewer.
+// Then the work itself was counted, to see what a fill could leave out (the fill's body built
+// apart with counters, on the benchmark's grids and budget). On the blocked ground the 4,358
+// expansions are exactly the 4,358 entries that end entered by a move: every one is expanded
+// once, with its final reach, and none is expanded in vain (open ground: 8,922 expansions for
+// 8,692 such entries, 230 repeated). What a better order could save lies elsewhere: 3,607 of the
+// 7,965 takes find an entry that a turn in place has since taken over and expand nothing, and
+// 4,513 of the 8,871 enterings are later bettered (open ground: 6,340 of 15,262 takes, 15,344
+// enterings). A queue taken by the reach left (buckets by value, in Dijkstra's order) could avoid
+// many of both, but the order is part of the result: with only the facing order of a round
+// reversed, every reach stays as it was, yet on the blocked ground 184 entries keep another
+// energy, 484 another facing entered with, 551 another direction entered by (the way kept among
+// equal reaches) and one another mark (open ground 3,600, 3,600, 2,241 and 21), which the fill's
+// digests and the paths read. Within that order the costs are per operation: an expansion 407
+// instructions (212 of them on every call, the rest for the neighbours it marks or enters, 1.6
+// neighbours and 2.0 enterings an expansion), a take 79 (callgrind, set-up fill and one more),
+// and they run at a high rate already (2.7 M instructions in about 145 us); a clear of only the
+// cells a fill left non-zero (4,897 of its box's 5,625) would save an eighth of a clear that is
+// 2.5 % of the time. So the blocked fill cannot lose a quarter of its time without changing what
+// it leaves. And the ratio still moves with the search's placement more than with the fill: this
+// file's build at the round's start and the build before it (the same fill and search code, the
+// search's code 32 bytes apart), bench-check 5 on core 4 alternated in one sitting at load 3
+// to 4.6, the fill 148, 192, 211 and 146 us against 204, 202, 207 and 146 us, the search 179 to
+// 201 us against 145 to 177 us: 0.83, 1.03, 1.05 and 0.79 times against 1.24, 1.14, 1.28 and
+// 1.01; open ground 0.45 to 0.59 times in both.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
