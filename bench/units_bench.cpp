@@ -4,9 +4,11 @@
 // generated map with 0, 50 and 200 enemies in its move window; and one frame of 300 tanks, 100
 // of them moving and 30 attacking, through the entity pass and the bullet list; and one frame of
 // 1,000 guided rockets in flight; and one frame of 250 builder drones in flight; and beside the
-// fill, a textbook Dijkstra search over the same grid and costs.
+// fill, a textbook Dijkstra search of the same problem (the states of cell and facing, the same
+// steps, turns and costs), checked to leave the same action in every state, and for comparison
+// the earlier search over cells alone.
 // Targets: a fill at most 2 ms of CPU on open ground and with blocked cells, and faster than the
-// textbook search on the same grid; a path at most 2 ms with 50 enemies and with 200; the
+// textbook search of the same problem; a path at most 2 ms with 50 enemies and with 200; the
 // 300-unit frame at most 1 ms; the rockets' frame at most 0.5 ms; the drones' frame at most 0.2 ms.
 // The fill against the textbook search, CPU medians of five on one pinned core at load 7 to 12
 // (figures on such a machine vary by a fifth from run to run, the search's more than the fill's),
@@ -115,6 +117,52 @@
 // the blocked fill 149, 162 and 150 us against 156, 171 and 156 us: 0.98 to 1.35 times. So the
 // blocked ratio is still not held with a margin; what remains of the misses is spread over the
 // nine lines an expansion reads, which no layout of the cell makes fewer.
+// Then the work itself was counted, to see what a fill could leave out (the fill's body built
+// apart with counters, on the benchmark's grids and budget). On the blocked ground the 4,358
+// expansions are exactly the 4,358 entries that end entered by a move: every one is expanded
+// once, with its final reach, and none is expanded in vain (open ground: 8,922 expansions for
+// 8,692 such entries, 230 repeated). What a better order could save lies elsewhere: 3,607 of the
+// 7,965 takes find an entry that a turn in place has since taken over and expand nothing, and
+// 4,513 of the 8,871 enterings are later bettered (open ground: 6,340 of 15,262 takes, 15,344
+// enterings). A queue taken by the reach left (buckets by value, in Dijkstra's order) could avoid
+// many of both, but the order is part of the result: with only the facing order of a round
+// reversed, every reach stays as it was, yet on the blocked ground 184 entries keep another
+// energy, 484 another facing entered with, 551 another direction entered by (the way kept among
+// equal reaches) and one another mark (open ground 3,600, 3,600, 2,241 and 21), which the fill's
+// digests and the paths read. Within that order the costs are per operation: an expansion 407
+// instructions (212 of them on every call, the rest for the neighbours it marks or enters, 1.6
+// neighbours and 2.0 enterings an expansion), a take 79 (callgrind, set-up fill and one more),
+// and they run at a high rate already (2.7 M instructions in about 145 us); a clear of only the
+// cells a fill left non-zero (4,897 of its box's 5,625) would save an eighth of a clear that is
+// 2.5 % of the time. So the blocked fill cannot lose a quarter of its time without changing what
+// it leaves. And the ratio still moves with the search's placement more than with the fill: this
+// file's build at the round's start and the build before it (the same fill and search code, the
+// search's code 32 bytes apart), bench-check 5 on core 4 alternated in one sitting at load 3
+// to 4.6, the fill 148, 192, 211 and 146 us against 204, 202, 207 and 146 us, the search 179 to
+// 201 us against 145 to 177 us: 0.83, 1.03, 1.05 and 0.79 times against 1.24, 1.14, 1.28 and
+// 1.01; open ground 0.45 to 0.59 times in both.
+// Then the textbook search was made to solve the fill's own problem (BM_LandRangeTextbookDijkstra*;
+// the search that the notes above set the fill against, over cells alone, stays beside it as
+// BM_LandRangeCellsOnlyDijkstra*, without a target, both now out of line on a line of their own):
+// states of cell and facing, the fill's steps forward, sliding and backing with their turns, its
+// truncation to tenths and its rule that a step enters only where it leaves more than the entry
+// holds, the turns in place on arrival, the same budget. Checked after the timing against the
+// fill's record, every state's action left agrees: 45,974 states in 5,761 cells on open ground,
+// 24,453 in 3,065 with every third cell blocked, and 25,690 for a body three cells wide among
+// scattered obstacles, where cells beside them leave only some axes and backing in and sliding
+// decide reaches (with the search's backing factor alone made 1.3, the check fails on 718 of those
+// states and on none of the two timed grids: there a step forward with a half turn, 30 + 4 or
+// 42 + 4 tenths, always leaves more than backing, 37.5 or 52.5). The search expands each state it
+// keeps once, 8,490 on open ground and 4,358 blocked; the fill expands 8,922 and 4,358 times,
+// 8,692 and 4,358 entries that end entered by a step (taken by action left, the search meets more
+// of the equal turns in place first, which a step must then exceed; the reaches stay the same).
+// bench-check 5 on core 4, three runs at load 9.5 to 11.4: the fill against the search 0.158,
+// 0.164 and 0.153 times on open ground, 0.213, 0.224 and 0.195 with every third cell blocked (the
+// fill 406 to 417 us and 237 to 252 us); medians of five, three runs: the search 2.38 to 2.57 ms
+// and 1.10 to 1.13 ms, the search over cells alone 0.66 to 0.71 ms and 0.18 to 0.20 ms, the fill
+// 0.39 to 0.45 ms and 0.22 to 0.26 ms. (At load 6 to 9, with the search's arrivals not yet
+// inlined: 0.145 to 0.154 and 0.180 to 0.198 times, the search 1.84 to 1.97 ms and 0.79 to
+// 0.90 ms, the search over cells alone 0.55 to 0.61 ms and 0.13 to 0.15 ms.)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -126,6 +174,7 @@
 #include <memory>
 #include <new>
 #include <queue>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -138,6 +187,7 @@
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
+#include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/movement_cost.h"
@@ -199,27 +249,42 @@ namespace {
 
 using namespace kvz;
 
-// A tracked vehicle whose move grid is painted: road, or with every third cell deep water.
+// The grounds a tracked vehicle's move grid is painted with: road, road with every third cell
+// deep water, and road with one cell in 29 deep water (none within three steps of the unit).
+enum class Ground { Open, EveryThirdCellBlocked, Scattered };
+
+// A tracked vehicle whose move grid is painted with one of the grounds.
 class BenchLandUnit : public LandUnit {
  public:
-  explicit BenchLandUnit(bool blocked) : blocked_(blocked) {}
+  explicit BenchLandUnit(Ground ground) : ground_(ground) {}
   void PrepareMoveGrid() override {
     MoveBufferSet& buffers = MoveBuffers();
     for (int c = 0; c < kMoveGridSide; ++c) {
       for (int r = 0; r < kMoveGridSide; ++r) {
-        const bool wall = blocked_ && (c * kMoveGridSide + r) % 3 == 0 && !(c == kMoveGridCentre && r == kMoveGridCentre);
+        bool wall = false;
+        if (ground_ == Ground::EveryThirdCellBlocked) {
+          wall = (c * kMoveGridSide + r) % 3 == 0 && !(c == kMoveGridCentre && r == kMoveGridCentre);
+        } else if (ground_ == Ground::Scattered) {
+          wall = (c * 7 + r * 13) % 29 == 0 && std::abs(c - kMoveGridCentre) + std::abs(r - kMoveGridCentre) > 3;
+        }
         buffers.SetTerrain(c, r, static_cast<int>(wall ? TerrainClass::DeepWater : TerrainClass::Road), 0);
       }
     }
   }
 
  private:
-  bool blocked_;
+  Ground ground_;
 };
 
+// The tank on a ground; with `bodyWidth` its body that many world units wide and long (one
+// cell without).
 struct BenchUnit {
-  explicit BenchUnit(bool blocked) : unit(blocked) {
+  explicit BenchUnit(Ground ground, int32_t bodyWidth = 0) : unit(ground) {
     tank.movementKind = static_cast<int>(MoveKind::Chain);
+    if (bodyWidth > 0) {
+      tank.footprint = std::make_unique<UnitProjection>();
+      tank.footprint->width = tank.footprint->depth = bodyWidth;
+    }
     unit.unitTemplate = &tank;
     unit.UseSharedMoveBuffers();
     EntityState& s = *unit.state;
@@ -234,9 +299,11 @@ struct BenchUnit {
   BenchLandUnit unit;
 };
 
+Ground GroundOf(bool blocked) { return blocked ? Ground::EveryThirdCellBlocked : Ground::Open; }
+
 void FillRange(benchmark::State& state, bool blocked) {
   ResetMoveGrids();
-  BenchUnit b(blocked);
+  BenchUnit b(GroundOf(blocked));
   b.unit.ComputeMoveRange();  // the first fill may set up what stays
   long allocations = 0;
   for (auto _ : state) {
@@ -255,15 +322,199 @@ void BM_LandRangeEveryThirdCellBlocked(benchmark::State& state) { FillRange(stat
 BENCHMARK(BM_LandRangeOpenGround)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandRangeEveryThirdCellBlocked)->Unit(benchmark::kMillisecond);
 
-// A textbook shortest-path search beside the fill: Dijkstra's algorithm with a binary heap of
-// (action left, cell), over the grid the fill ran on (the cells' terrain and the axes the body
-// leaves free in each, as the unit's own terrain and obstacle passes prepared them) with the
-// fill's costs (a straight or diagonal step of the land kind times what the entered cell costs,
-// only along an axis the entered cell leaves free), from the unit's cell within the same action
-// budget. It knows no facings: the fill also carries eight of them a cell with the turns between
-// them, and its terrain and obstacle passes are in its time, not in this one's. Returns the cells
-// reached.
-int TextbookDijkstra(const MoveBufferSet& b, int kind, const MoveStepCosts& costs, float budget, std::vector<float>& left) {
+// A textbook shortest-path search beside the fill, over the same problem: Dijkstra's algorithm
+// with a binary heap (std::priority_queue) of (action left, state), where a state is a cell and
+// the facing the unit stands there with, from the unit's cell and facing within the fill's
+// budget, on the grid the fill ran on (each cell's terrain and the axes the body leaves free in
+// it, as the unit's terrain and obstacle passes prepared them), by the fill's rules for a tracked
+// vehicle. From a state, into each neighbour j that leaves j's axis free, two steps: backing in,
+// arriving with the facing opposite to j (where this cell leaves j's axis free and the turn to
+// that facing sweeps only free axes; 1.25 times the entered cell's factor), and forward,
+// arriving with facing j (where this cell leaves j's axis free and the turn sweeps only free
+// axes) or else sliding in with the facing kept (where both cells leave the facing's axis free
+// and j is one or three eighths off it; 1.25 or 1.5625 times the factor). A step costs a
+// straight or diagonal step's action (by the facing it arrives with) times the factor and a tenth
+// per eighth turn, and a step's energy; it is taken when both stay above 0, with the action
+// truncated to whole tenths, and only when that exceeds what the state holds. On arrival the
+// unit may also turn in place to every facing whose turn sweeps only axes the cell leaves free,
+// paying a tenth of action and of energy per eighth turn: those reaches are kept (a later step
+// into such a facing must exceed them) but not searched from, as the fill searches only from
+// facings a step entered (a step out turns from the facing the unit arrived with). Nothing else:
+// no buckets, no layout of its own, its tables cleared and its heap made anew on every search.
+// Its time holds no clearing of the grid, terrain painting or obstacle pass, which the fill's
+// does. After the timing, every state's action left is set against the fill's record (each
+// facing's ap_reach, and so each cell's best too): the benchmark fails when any one differs.
+// (Energy goes along as the fill carries it, with the path that left the most action; it never
+// binds here, a step's energy being a tenth of its action from equal budgets.) Returns the states
+// expanded.
+[[gnu::noinline, gnu::aligned(64)]] int TextbookDijkstra(const MoveBufferSet& b, int kind, const MoveStepCosts& costs,
+                                                         int facing, int action, int energy,
+                                                         std::vector<uint16_t>& reach, std::vector<uint16_t>& energyLeft) {
+  constexpr int kStates = kMoveGridCells * kMoveDirections;
+  reach.assign(kStates, 0);
+  energyLeft.assign(kStates, 0);
+  using Entry = std::pair<int, int>;  // action left in tenths, state (cell index x 8 + facing)
+  std::priority_queue<Entry> heap;
+  // Arriving in `cell` with facing g, and turning in place from there. (Inlined, so that the
+  // whole search lies in the function's own aligned lines.)
+  auto arrive = [&](int cell, int g, int a, int e) __attribute__((always_inline)) {
+    reach[static_cast<size_t>(cell * kMoveDirections + g)] = static_cast<uint16_t>(a);
+    energyLeft[static_cast<size_t>(cell * kMoveDirections + g)] = static_cast<uint16_t>(e);
+    heap.push({a, cell * kMoveDirections + g});
+    const uint8_t fit = b.move_fit[cell];
+    for (int m = 0; m < kMoveDirections; ++m) {
+      const int t = MoveTurnSteps[g][m];
+      const auto to = static_cast<size_t>(cell * kMoveDirections + m);
+      if ((fit & MoveTurnSweep[g][m]) == MoveTurnSweep[g][m] && a - t > reach[to] && e - t >= 0) {
+        reach[to] = static_cast<uint16_t>(a - t);
+        energyLeft[to] = static_cast<uint16_t>(e - t);
+      }
+    }
+  };
+  arrive(MoveCellIndex(kMoveGridCentre, kMoveGridCentre), facing, action, energy);
+  int expanded = 0;
+  while (!heap.empty()) {
+    const auto [a, s] = heap.top();
+    heap.pop();
+    if (a != reach[static_cast<size_t>(s)]) continue;  // bettered since, by a step or a turn
+    ++expanded;
+    const int cell = s / kMoveDirections, f = s % kMoveDirections;
+    const int column = cell / kMoveGridSide, row = cell % kMoveGridSide;
+    const int e = energyLeft[static_cast<size_t>(s)];
+    const uint8_t fit = b.move_fit[cell];
+    auto sweeps = [&](int g) { return (fit & MoveTurnSweep[f][g]) == MoveTurnSweep[f][g]; };
+    for (int j = 0; j < kMoveDirections; ++j) {
+      const int nc = column + MoveDirStep[j].column, nr = row + MoveDirStep[j].row;
+      if (nc < 0 || nr < 0 || nc >= kMoveGridSide || nr >= kMoveGridSide) continue;
+      const int n = MoveCellIndex(nc, nr);
+      const uint8_t nFit = b.move_fit[n];
+      if ((nFit & MoveAxisBit[j]) == 0) continue;
+      const float c = MovementCostOfCell(kind, b.move_terrain[n]);
+      // A step into n arriving with facing g at `factor` times the step's action.
+      auto step = [&](int g, float factor) __attribute__((always_inline)) {
+        if (factor == 0.0f) return;
+        const bool diagonal = (g & 1) != 0;
+        const float next = static_cast<float>(a) - (diagonal ? costs.diagonalAp : costs.straightAp) * factor -
+                           static_cast<float>(MoveTurnSteps[f][g]);
+        const int nextEnergy = e - (diagonal ? costs.diagonalEnergy : costs.straightEnergy);
+        if (next > 0.0f && nextEnergy > 0 && static_cast<int>(next) > reach[static_cast<size_t>(n * kMoveDirections + g)]) {
+          arrive(n, g, static_cast<int>(next), nextEnergy);
+        }
+      };
+      if ((fit & MoveAxisBit[j]) != 0) {
+        const int back = (j + 4) & 7;
+        if (sweeps(back)) step(back, c * 1.25f);
+        if (sweeps(j)) step(j, c);
+      } else {
+        const int turns = MoveTurnSteps[f][j];
+        if ((fit & MoveAxisBit[f]) != 0 && (nFit & MoveAxisBit[f]) != 0 && (turns == 1 || turns == 3)) {
+          step(f, c * (turns == 1 ? 1.25f : 1.5625f));
+        }
+      }
+    }
+  }
+  return expanded;
+}
+
+// The textbook search run on a filled tank's grid, with its budget, facing and costs, into
+// `reach` and `energyLeft`; returns the states expanded.
+int TextbookOnFilledGrid(BenchUnit& b, std::vector<uint16_t>& reach, std::vector<uint16_t>& energyLeft) {
+  const MoveBufferSet& buffers = b.unit.MoveBuffers();
+  return TextbookDijkstra(buffers, b.tank.movementKind, GroundStepCosts(*b.unit.state),
+                          GridDirectionOfFacing(b.unit.state->facing), 10 * buffers.budget.actionPoints,
+                          10 * buffers.budget.energy, reach, energyLeft);
+}
+
+// What the textbook search's states and a fill's record hold, set against each other: every
+// state's action left (the fill's ap_reach of the cell and facing) and every cell's best.
+struct AgainstFill {
+  int cells = 0, states = 0;                            // reached by the search
+  int fillCells = 0, fillStates = 0, fillStepped = 0;  // reached by the fill; entries a step entered
+  int differentStates = 0, differentCells = 0;
+  std::string first;  // the first state that differs
+
+  AgainstFill(const MoveBufferSet& buffers, const std::vector<uint16_t>& reach) {
+    for (int i = 0; i < kMoveGridCells; ++i) {
+      const MoveGridCell& cell = buffers.move_cells[i];
+      int best = 0, fillBest = 0;
+      for (int k = 0; k < kMoveDirections; ++k) {
+        const int ours = reach[static_cast<size_t>(i * kMoveDirections + k)], fill = cell.ap_reach[k];
+        states += ours > 0;
+        fillStates += fill > 0;
+        fillStepped += fill > 0 && cell.EnteredWith(k) == k;
+        best = std::max(best, ours);
+        fillBest = std::max(fillBest, fill);
+        if (ours != fill && differentStates++ == 0) {
+          first = "column " + std::to_string(i / kMoveGridSide) + ", row " + std::to_string(i % kMoveGridSide) +
+                  ", facing " + std::to_string(k) + ": " + std::to_string(ours) + " tenths against the fill's " +
+                  std::to_string(fill);
+        }
+      }
+      cells += best > 0;
+      fillCells += fillBest > 0;
+      differentCells += best != fillBest;
+    }
+  }
+  // Why the two do not agree on `grid`, or empty when they do.
+  std::string Disagreement(const char* grid) const {
+    if (cells == 0) return std::string("nothing reached on ") + grid;
+    if (differentStates == 0) return {};
+    return std::string("the textbook search and the fill disagree on ") + grid + ": " + std::to_string(differentStates) +
+           " states in " + std::to_string(differentCells) + " cells differ (the first at " + first + ")";
+  }
+};
+
+void TextbookRange(benchmark::State& state, bool blocked) {
+  ResetMoveGrids();
+  std::vector<uint16_t> reach, energyLeft;
+  int expanded = 0;
+  std::string disagreement;
+  {
+    BenchUnit b(GroundOf(blocked));
+    b.unit.ComputeMoveRange();
+    for (auto _ : state) {
+      expanded = TextbookOnFilledGrid(b, reach, energyLeft);
+      benchmark::DoNotOptimize(reach.data());
+    }
+    // The check: the same action left in every state, and so in every cell.
+    const AgainstFill check(b.unit.MoveBuffers(), reach);
+    state.counters["cells"] = check.cells;
+    state.counters["fill_cells"] = check.fillCells;
+    state.counters["states"] = check.states;
+    state.counters["fill_states"] = check.fillStates;
+    state.counters["expanded"] = expanded;
+    state.counters["fill_stepped"] = check.fillStepped;
+    disagreement = check.Disagreement("the benchmark's grid");
+  }
+  // On the benchmark's grids every cell leaves every axis free or none, where backing in or
+  // sliding never leaves more than a step forward with its turns: so the same check once more
+  // where they do, a body three cells wide among scattered obstacles, beside which cells leave
+  // it only some axes (untimed).
+  if (disagreement.empty()) {
+    BenchUnit wide(Ground::Scattered, 6);
+    wide.unit.ComputeMoveRange();
+    TextbookOnFilledGrid(wide, reach, energyLeft);
+    const AgainstFill check(wide.unit.MoveBuffers(), reach);
+    state.counters["wide_body_states"] = check.states;
+    disagreement = check.Disagreement("the wide body's grid");
+  }
+  if (!disagreement.empty()) state.SkipWithError(disagreement.c_str());
+  ResetMoveGrids();
+}
+
+void BM_LandRangeTextbookDijkstraOpenGround(benchmark::State& state) { TextbookRange(state, false); }
+void BM_LandRangeTextbookDijkstraEveryThirdCellBlocked(benchmark::State& state) { TextbookRange(state, true); }
+BENCHMARK(BM_LandRangeTextbookDijkstraOpenGround)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandRangeTextbookDijkstraEveryThirdCellBlocked)->Unit(benchmark::kMillisecond);
+
+// For comparison with earlier figures (no target): the search this file set beside the fill
+// before, Dijkstra over cells alone, with a binary heap of (action left, cell), over the same
+// grid, with a step's action times the entered cell's factor along the axes the entered cell
+// leaves free, from the same budget. It knows no facings, turns or backing, and keeps a float of
+// what is left (not truncated to tenths), so it solves a smaller and different problem. Returns
+// the cells reached.
+[[gnu::noinline, gnu::aligned(64)]] int CellsOnlyDijkstra(const MoveBufferSet& b, int kind, const MoveStepCosts& costs,
+                                                          float budget, std::vector<float>& left) {
   left.assign(kMoveGridCells, -1.0f);
   using Entry = std::pair<float, int>;  // action left, cell index
   std::priority_queue<Entry> heap;
@@ -294,9 +545,9 @@ int TextbookDijkstra(const MoveBufferSet& b, int kind, const MoveStepCosts& cost
   return reached;
 }
 
-void TextbookRange(benchmark::State& state, bool blocked) {
+void CellsOnlyRange(benchmark::State& state, bool blocked) {
   ResetMoveGrids();
-  BenchUnit b(blocked);
+  BenchUnit b(GroundOf(blocked));
   b.unit.ComputeMoveRange();
   const MoveBufferSet& buffers = b.unit.MoveBuffers();
   const MoveStepCosts costs = GroundStepCosts(*b.unit.state);
@@ -304,26 +555,18 @@ void TextbookRange(benchmark::State& state, bool blocked) {
   std::vector<float> left;
   int reached = 0;
   for (auto _ : state) {
-    reached = TextbookDijkstra(buffers, b.tank.movementKind, costs, budget, left);
+    reached = CellsOnlyDijkstra(buffers, b.tank.movementKind, costs, budget, left);
     benchmark::DoNotOptimize(left.data());
   }
-  int filled = 0;
-  for (int c = 0; c < kMoveGridSide; ++c) {
-    for (int r = 0; r < kMoveGridSide; ++r) {
-      const MoveGridCell& cell = buffers.Cell(c, r);
-      filled += std::any_of(std::begin(cell.ap_reach), std::end(cell.ap_reach), [](uint16_t a) { return a > 0; });
-    }
-  }
   state.counters["cells"] = reached;
-  state.counters["fill_cells"] = filled;
-  if (reached == 0 || filled == 0) state.SkipWithError("nothing reached");
+  if (reached == 0) state.SkipWithError("nothing reached");
   ResetMoveGrids();
 }
 
-void BM_LandRangeTextbookDijkstraOpenGround(benchmark::State& state) { TextbookRange(state, false); }
-void BM_LandRangeTextbookDijkstraEveryThirdCellBlocked(benchmark::State& state) { TextbookRange(state, true); }
-BENCHMARK(BM_LandRangeTextbookDijkstraOpenGround)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LandRangeTextbookDijkstraEveryThirdCellBlocked)->Unit(benchmark::kMillisecond);
+void BM_LandRangeCellsOnlyDijkstraOpenGround(benchmark::State& state) { CellsOnlyRange(state, false); }
+void BM_LandRangeCellsOnlyDijkstraEveryThirdCellBlocked(benchmark::State& state) { CellsOnlyRange(state, true); }
+BENCHMARK(BM_LandRangeCellsOnlyDijkstraOpenGround)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandRangeCellsOnlyDijkstraEveryThirdCellBlocked)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- the path among enemies
 
