@@ -253,11 +253,18 @@
 // core, three turns each in turns with the build before, load average 6-12 on 8 processors):
 // the still frame's growth 1.33-1.54x for this build and 1.40-1.48x for the build before (three
 // turns of the build before against itself earlier, at load 1.6-3.1: 1.32-1.74x), the panning
-// frame's 1.26-1.36x and 1.25-1.36x: the host's phases hide the change. A growth of 1.25x in every
-// phase needs the tanks in view cheaper (their model draws and bars, about 4,800 instructions
-// each) and the state's first line left unread for a resting tank (its detection masks, which
-// the pass tests every frame for the tank's visibility, would have to be followed where they are
-// written).
+// frame's 1.26-1.36x and 1.25-1.36x: the host's phases hide the change. Then the test of the
+// window's entities takes the local team, the view planes' squared normal lengths and the cheat
+// key once a frame instead of once an entity (the same operations on the planes): at 4,000 tanks
+// about 255,000 -> 198,000 instructions for 863 entities. The still frame then 10.85 million
+// instructions at 1,000 tanks and 13.70 million at 4,000 (growth 2.95 -> 2.85 million, 1.262x),
+// level 1 read misses 82,300 and 101,200 (1.229x), reads from memory 53,430 and 65,430 (1.225x;
+// the 1,000-tank figure moves by about 1,000 between links with the heap's addresses). The
+// terrain's 150,000 more instructions at 4,000 are 56 more tiles seen (3,153 -> 3,209): a tile's
+// top for the sight test takes the entities standing on it. A growth of 1.25x in every phase
+// needs the tanks in view cheaper (their model draws and bars, about 4,800 instructions each)
+// and the state's first line left unread for a resting tank (its detection masks, which the pass
+// tests every frame for the tank's visibility, would have to be followed where they are written).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
