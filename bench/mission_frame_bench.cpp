@@ -259,7 +259,11 @@
 // about 255,000 -> 198,000 instructions for 863 entities. The still frame then 10.85 million
 // instructions at 1,000 tanks and 13.70 million at 4,000 (growth 2.95 -> 2.85 million, 1.262x),
 // level 1 read misses 82,300 and 101,200 (1.229x), reads from memory 53,430 and 65,430 (1.225x;
-// the 1,000-tank figure moves by about 1,000 between links with the heap's addresses). The
+// the 1,000-tank figure moves by about 1,000 between links with the heap's addresses). Timed
+// pairs (scripts/bench-check 5 on one pinned core, four turns each in turns with the build
+// before, load average 11-15 on 8 processors): the still frame's growth 1.21-1.87x for this
+// build and 1.36-2.06x for the build before, the panning frame's 1.16-1.48x and 1.14-1.37x, the
+// 1,000-tank still frame 0.92-1.60 ms and 1.01-1.50 ms: at that load the host decides. The
 // terrain's 150,000 more instructions at 4,000 are 56 more tiles seen (3,153 -> 3,209): a tile's
 // top for the sight test takes the entities standing on it. A growth of 1.25x in every phase
 // needs the tanks in view cheaper (their model draws and bars, about 4,800 instructions each)
