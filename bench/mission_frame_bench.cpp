@@ -233,6 +233,42 @@
 // under 1,700 a tank in view for its model and its bars, where its draw through the device (the
 // batch's opening and closing, the draw with its check of the indices, the faces' indices: about
 // 1,000) and the bars' placing (about 1,000) alone take more.
+// The growth, function by function again (callgrind --cache-sim=yes with a 2 MB last level, one
+// steady frame, the eighth of a run; against the build before). Of the 2.95 million instructions
+// that 4,000 tanks add to the still frame (10.88 -> 13.83 million), the models of the tanks in
+// view (126 -> 580) take 1.43 million, their status bars 0.77 million, the entity pass 0.29
+// million, the window's walk with its visibility tests (188 -> 863 tested) 0.25 million; of the
+// 15,100 more reads from memory, the entity pass 9,750, the drawn tanks 3,750, the window's walk
+// 690, the terrain none (with a 1 MB last level as this host's second level: 15,900, the same
+// split). So three quarters of the instructions that grow are the tanks in view, which the player
+// sees, and two thirds of the memory that grows is the pass over every tank on the map. This
+// round: a unit's record keeps a mark of a move along a path or an attack's shot started (set
+// where either starts, dropped by the entity pass once it finds both over), and the pass reads the
+// state's movement line of a resting unit only while the mark stands: two lines of a resting tank
+// instead of three. The entity pass at 4,000 tanks 392,700 -> 364,700 instructions, reads from
+// memory 13,020 -> 9,020 (at 1,000 3,270 -> 2,270). The still frame: instructions 10.88 -> 10.87
+// million at 1,000 and 13.83 -> 13.80 million at 4,000 (1.271x -> 1.269x), level 1 read misses
+// 83,300 -> 82,100 and 105,000 -> 101,200 (1.260x -> 1.232x), reads from memory 54,460 -> 52,270
+// and 69,600 -> 65,450 (1.278x -> 1.252x). Timed pairs (scripts/bench-check 5 on one pinned
+// core, three turns each in turns with the build before, load average 6-12 on 8 processors):
+// the still frame's growth 1.33-1.54x for this build and 1.40-1.48x for the build before (three
+// turns of the build before against itself earlier, at load 1.6-3.1: 1.32-1.74x), the panning
+// frame's 1.26-1.36x and 1.25-1.36x: the host's phases hide the change. Then the test of the
+// window's entities takes the local team, the view planes' squared normal lengths and the cheat
+// key once a frame instead of once an entity (the same operations on the planes): at 4,000 tanks
+// about 255,000 -> 198,000 instructions for 863 entities. The still frame then 10.85 million
+// instructions at 1,000 tanks and 13.70 million at 4,000 (growth 2.95 -> 2.85 million, 1.262x),
+// level 1 read misses 82,300 and 101,200 (1.229x), reads from memory 53,430 and 65,430 (1.225x;
+// the 1,000-tank figure moves by about 1,000 between links with the heap's addresses). Timed
+// pairs (scripts/bench-check 5 on one pinned core, four turns each in turns with the build
+// before, load average 11-15 on 8 processors): the still frame's growth 1.21-1.87x for this
+// build and 1.36-2.06x for the build before, the panning frame's 1.16-1.48x and 1.14-1.37x, the
+// 1,000-tank still frame 0.92-1.60 ms and 1.01-1.50 ms: at that load the host decides. The
+// terrain's 150,000 more instructions at 4,000 are 56 more tiles seen (3,153 -> 3,209): a tile's
+// top for the sight test takes the entities standing on it. A growth of 1.25x in every phase
+// needs the tanks in view cheaper (their model draws and bars, about 4,800 instructions each)
+// and the state's first line left unread for a resting tank (its detection masks, which the pass
+// tests every frame for the tank's visibility, would have to be followed where they are written).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

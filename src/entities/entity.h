@@ -455,6 +455,10 @@ class alignas(64) Entity {
   // found every emitter id of it -1 (set by SetNodeEmitter): here, where the entity pass reads
   // it of every entity, so that the state's first line can hold the whole world position.
   bool nodeEmittersStarted = false;
+  // Set when a move along a path or an attack's shot starts (StartPathMovement, StartAttack),
+  // cleared by the entity pass once it finds both over: while it is clear, the state's movement
+  // line holds no move and no shot, and the pass need not read that line of a resting entity.
+  bool moveOrShotStarted = false;
   ActionBuffer orders;
   float prevTime = -1.0f;
   uint32_t sendOutRetryTick = 0;

@@ -72,11 +72,17 @@ std::vector<WalkHint>& WalkHints(int player) {
 constexpr size_t kPrefetchAhead = 8;
 
 // An entity of a class whose order step and update do nothing while it rests, resting: the pass
-// leaves both out. What it reads lies in the record's first line and in the state's first line
-// and its movement line, which the pass reads of every entity anyway; the class is asked last.
-bool Resting(const Entity& entity, const EntityState& s) {
-  return entity.orders.count == 0 && !entity.cargoSendOutPending && s.destructionTime < 0.0f &&
-         s.move_segments.empty() && s.attack_shot == nullptr && entity.RestsWhenIdle();
+// leaves both out. What it reads lies in the record's first line and in the state's first line,
+// which the pass reads of every entity anyway; the state's movement line (the move under way and
+// the attack's shot) only while a move or a shot started since the pass last found both over,
+// which it then notes in the record. The class is asked last.
+bool Resting(Entity& entity, const EntityState& s) {
+  if (entity.orders.count != 0 || entity.cargoSendOutPending || s.destructionTime >= 0.0f) return false;
+  if (entity.moveOrShotStarted) {
+    if (!s.move_segments.empty() || s.attack_shot != nullptr) return false;
+    entity.moveOrShotStarted = false;
+  }
+  return entity.RestsWhenIdle();
 }
 
 void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, std::vector<WalkHint>& hints) {
@@ -86,14 +92,17 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
   for (Entity* entity = record.entityList; entity; ++index) {
     if (index + kPrefetchAhead < hints.size()) {
       // The lines of the record and of its state that the pass reads: the record's first line,
-      // the state's first line with the flags and the detection masks and its movement line with
-      // the attack's shot, and for an entity that was updated the last time, the frame's line.
+      // the state's first line with the flags and the detection masks, and for an entity that
+      // was updated the last time, the movement line with the attack's shot and the frame's
+      // line (a resting entity's movement line is read only once after its move or shot).
       const WalkHint& ahead = hints[index + kPrefetchAhead];
       const EntityState* state = ahead.state();
       __builtin_prefetch(ahead.head);
       __builtin_prefetch(&state->flags);
-      __builtin_prefetch(&state->move_segments);
-      if (ahead.updated()) __builtin_prefetch(&state->animationFrame);
+      if (ahead.updated()) {
+        __builtin_prefetch(&state->move_segments);
+        __builtin_prefetch(&state->animationFrame);
+      }
     }
     // The next one's first line, with its state and list links, is asked for while this one is
     // updated (a list that changed since the last pass has no hint for it).

@@ -112,6 +112,7 @@ void UnitBase::StartAttack(Bullet* shot, Entity* target) {
   // A shot that never fired is the unit's: a new attack replaces it.
   s.attack_shot_held.reset(shot);
   s.attack_shot = shot;
+  moveOrShotStarted = true;
   s.attack_shot_id = shot->GetShotId();
 
   s.actionPoints = std::max(0, s.actionPoints - s.actionPointsPerAttack);

@@ -175,6 +175,7 @@ int UnitBase::StartPathMovement(float time, FRPath* path, EntityID enter) {
   if (intercepted) s.move_wait = 1;
 
   s.move_segments.assign(2 * steps.size() + 4, MoveSegment{});
+  moveOrShotStarted = true;
   std::vector<MoveSegment>& seg = s.move_segments;
   const float speedFactor = SpeedFactor(*this);
   const float turnFactor = TurnFactor(*this, speedFactor);

@@ -740,6 +740,16 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int collect_visible_tiles(GridCluster& cluster, int localX, int localY, int level);
   // 1 when the entity is drawn this frame (inside the view and seen by the local team), else 0.
   int test_entity_visible(Entity* entity);
+  // What the test of every entity of a frame shares: the local team, the view planes' squared
+  // normal lengths (0 where not above 1e-35) and the interface's cheat key, asked once a frame
+  // (the key when the first entity inside the view needs it).
+  struct EntityViewTest {
+    uint32_t team = 0;
+    float norm2[6] = {};
+    mutable int8_t cheat = -1;  // -1 not asked yet
+  };
+  EntityViewTest entity_view_test() const;
+  int test_entity_visible(Entity* entity, const EntityViewTest& view);
   // This frame's values: the camera's grid point and height, r squared (grid units).
   uint32_t camera_gx = 0;
   uint32_t camera_gy = 0;

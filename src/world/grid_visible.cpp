@@ -128,11 +128,12 @@ int Grid::collect_visible() {
       standing[i]->state->flags &= ~static_cast<uint32_t>(kStateVisibleSetMark);
     }
     clear_visible_entities();
+    const EntityViewTest test = entity_view_test();
     for (Entity* e : standing) {
       uint32_t& flags = e->state->flags;
       if (flags & kStateVisibleSetMark) continue;
       flags |= kStateVisibleSetMark;
-      if (test_entity_visible(e)) push_visible_entity(e);
+      if (test_entity_visible(e, test)) push_visible_entity(e);
     }
   }
 
@@ -300,18 +301,35 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   return 1;
 }
 
-int Grid::test_entity_visible(Entity* entity) {
-  EntityState& s = *entity->state;
+Grid::EntityViewTest Grid::entity_view_test() const {
+  EntityViewTest test;
   const PlayerRecord* local = GetGameState().LocalPlayer();
-  const uint32_t team = local ? static_cast<uint32_t>(local->teamMask) : 0u;
-  const int seen = s.VisibleToTeam(team) ? 1 : 0;
+  test.team = local ? static_cast<uint32_t>(local->teamMask) : 0u;
+  for (size_t i = 0; i < std::size(view_planes_); ++i) {
+    const Plane& plane = view_planes_[i];
+    // As Plane::ScaledDistance takes it.
+    const float n2 = plane.a * plane.a + plane.b * plane.b + plane.c * plane.c;
+    test.norm2[i] = n2 > 1e-35f ? n2 : 0.0f;
+  }
+  return test;
+}
+
+int Grid::test_entity_visible(Entity* entity) { return test_entity_visible(entity, entity_view_test()); }
+
+int Grid::test_entity_visible(Entity* entity, const EntityViewTest& view) {
+  EntityState& s = *entity->state;
+  const int seen = s.VisibleToTeam(view.team) ? 1 : 0;
 
   const Vector3 centre(s.floatPosition[0], s.floatPosition[1], s.floatPosition[2]);
   const UnitProjection* footprint = entity->unitTemplate ? entity->unitTemplate->footprint.get() : nullptr;
   const int32_t radius = footprint ? footprint->extent : 0;
   bool inside = true;
-  for (const Plane& plane : view_planes_) {
-    if (-plane.ScaledDistance(centre) > static_cast<float>(radius)) {
+  for (size_t i = 0; i < std::size(view_planes_); ++i) {
+    // Plane::ScaledDistance with the plane's squared normal length taken once a frame: the same
+    // operations in the same order, so the same result.
+    const float n2 = view.norm2[i];
+    const float scaled = n2 != 0.0f ? view_planes_[i].Distance(centre) / n2 : 0.0f;
+    if (-scaled > static_cast<float>(radius)) {
       inside = false;
       break;
     }
@@ -325,7 +343,8 @@ int Grid::test_entity_visible(Entity* entity) {
     s.flags &= ~kDrawClass;
     return 0;
   }
-  if (VisibilityCheat()) {
+  if (view.cheat < 0) view.cheat = VisibilityCheat() ? 1 : 0;
+  if (view.cheat != 0) {
     s.flags = (s.flags & ~kDrawClass) | kStateSeenThisFrame;
     return 1;
   }

@@ -241,9 +241,11 @@ TEST_F(EntityPassTest, ATankAtRestIsLeftAloneUntilItHasSomethingToDo) {
        [](const Entity& e) { return !e.cargoSendOutPending; }},
       {"a move starting",
        [](Entity& e) {
+         // As StartPathMovement starts it: the segments with the record's mark.
          e.state->move_segments.resize(3);
          e.state->move_start_pending = 1;
          e.state->move_duration = 1000.0f;
+         e.moveOrShotStarted = true;
        },
        [](const Entity& e) { return e.state->move_start_pending == 0 && (e.state->flags & kStateBusy) != 0; }},
       {"its destruction begun", [](Entity& e) { e.state->destructionTime = 0.0f; },
@@ -261,6 +263,32 @@ TEST_F(EntityPassTest, ATankAtRestIsLeftAloneUntilItHasSomethingToDo) {
       RunEntityPass(3.0f);
     }
   }
+}
+
+// The mark of a started move or shot stays until the pass finds both over: while either lasts
+// the tank is updated; once both are over the mark goes and the tank rests again.
+TEST_F(EntityPassTest, AStartedMoveOrShotKeepsATankUpdatedUntilBothAreOver) {
+  Entity* tank = test::EntityWorld::Spawn("tank", 4);
+  ASSERT_TRUE(tank->RestsWhenIdle());
+  EntityState& s = *tank->state;
+  RunEntityPass(1.0f);
+  EXPECT_FALSE(tank->moveOrShotStarted);
+  // A move under way: the update takes its start (and makes the unit busy).
+  s.move_segments.resize(3);
+  s.move_start_pending = 1;
+  s.move_duration = 1000.0f;
+  tank->moveOrShotStarted = true;
+  RunEntityPass(2.0f);
+  EXPECT_EQ(s.move_start_pending, 0);
+  EXPECT_TRUE(tank->moveOrShotStarted);
+  // Over: the next pass drops the mark and leaves the tank alone (a pending start it would take
+  // if it updated the tank stays pending).
+  s.move_segments.clear();
+  s.move_start_pending = 1;
+  RunEntityPass(3.0f);
+  EXPECT_FALSE(tank->moveOrShotStarted);
+  EXPECT_EQ(s.move_start_pending, 1);
+  s.move_start_pending = 0;
 }
 
 TEST_F(EntityPassTest, ADeletedEntityReadsAsNoneEverywhere) {

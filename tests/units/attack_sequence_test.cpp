@@ -143,12 +143,14 @@ TEST_F(AttackSequenceTest, TheCostsArePaidAtTheStartAndStopAtZero) {
   EXPECT_EQ(S().actionPoints, 5);
   EXPECT_EQ(S().energy, 0);
   EXPECT_NE(S().flags & kStateBusy, 0u);
+  EXPECT_TRUE(attacker_->moveOrShotStarted);
   // A null shot sets nothing up and costs nothing.
   attacker_->state->actionPoints = 50;
   UnitBase* idle = Spawn("xodom", 0, 30, 30);
   idle->StartAttack(nullptr, target_);
   EXPECT_EQ(idle->state->attack_shot, nullptr);
   EXPECT_EQ(idle->state->actionPoints, 100);
+  EXPECT_FALSE(idle->moveOrShotStarted);
   MotionSample sample;
   EXPECT_EQ(idle->UpdateAttack(1.0f, sample), -1);
 }

@@ -94,6 +94,8 @@ TEST_F(PathMovementTest, TenCellsTakeThirtyUnitsAndFortyTwoDiagonally) {
   } cases[] = {{0, 30.0f, 30.0f, 0.0f}, {1, 42.0f, 30.0f, 30.0f}, {6, 30.0f, 0.0f, -30.0f}};
   for (const auto& c : cases) {
     UnitBase* unit = Move({{kMovementRun, 10, c.direction}});
+    // The record notes the start: the entity pass reads the move's line while it lasts.
+    EXPECT_TRUE(unit->moveOrShotStarted);
     EXPECT_FLOAT_EQ(unit->state->move_duration, c.duration);
     ASSERT_EQ(unit->state->move_record_count, 2);
     EXPECT_FLOAT_EQ(Record(unit, 1).dx, c.dx);
