@@ -267,9 +267,9 @@ double Floor() {
 // the start's order (the window and its device before the texts, the sound and the definitions)
 // is the game's own, which the start's log and its calls follow and a test holds. After the
 // first menu frame the main thread loaded FFmpeg's libraries for the menu's music (72 ms at load
-// 1.4, 260-335 ms at load 8 in the frame times: the menu stood still that long); they load on a
+// 1.4, 260-335 ms at load 8-15 in the frame times: the menu stood still that long); they load on a
 // thread of their own now and the music starts once they are in (the frame times' longest gap
-// in the first half second at load 8: 31-53 ms against 259-335 ms).
+// in the first half second at load 8-15: 29-53 ms against 259-335 ms).
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
