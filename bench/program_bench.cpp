@@ -257,19 +257,19 @@ double Floor() {
 // (medians, launch to the first menu frame's screenshot).
 // Where a start's time goes now (stamps of 9 starts pinned to cores 2,3 at load 1.4, medians, ms
 // from the launch): main at 34.5 (the floor's part: the exec and the program's libraries), the
-// driver loaded at 113 (78 ms on its thread, half of its samples the loader relocating the
-// compiler library: 362,379 relative and about 19,300 symbol relocations), the window at 119, the
-// device at 125, the logos at 130, the first precaching frame done at 156 (26 ms, half of its
-// samples the driver's compiler: the setups and vertex programs of its first two pipelines,
-// which its shader cache does not keep), the start's definitions 4.4 ms and its animations 11 ms
-// (about a third of that the progress frames), the menu at 175 and its first frame's screenshot
-// at 178. So the main thread waits about 65 ms for the driver with nothing it may do meanwhile:
-// the start's order (the window and its device before the texts, the sound and the definitions)
-// is the game's own, which the start's log and its calls follow and a test holds. After the
-// first menu frame the main thread loaded FFmpeg's libraries for the menu's music (72 ms at load
-// 1.4, 260-335 ms at load 8-15 in the frame times: the menu stood still that long); they load on a
-// thread of their own now and the music starts once they are in (the frame times' longest gap
-// in the first half second at load 8-15: 29-53 ms against 259-335 ms).
+// driver loaded at 113 (78 ms on its thread, half of its samples the loader relocating the compiler
+// library: 362,379 relative and about 19,300 symbol relocations), the window at 119, the device at
+// 125, the logos at 130, the first precaching frame done at 156 (26 ms, half of its samples the
+// driver's compiler: the setups and vertex programs of its first two pipelines, which its shader
+// cache does not keep), the start's definitions 4.4 ms and its animations 11 ms (about a third of
+// that the progress frames), the menu at 175 and its first frame's screenshot at 178. So the main
+// thread waits about 65 ms for the driver with nothing it may do meanwhile: the start's order (the
+// window and its device before the texts, the sound and the definitions) is the game's own, which
+// the start's log and its calls follow and a test holds. After the first menu frame the main thread
+// loaded FFmpeg's libraries for the menu's music (72 ms at load 1.4, 260-335 ms at load 8-15 in the
+// frame times: the menu stood still that long); they load on a thread of their own now and the
+// music starts once they are in (the frame times' longest gap in the first half second at load
+// 8-15: 29-53 ms against 259-335 ms).
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
