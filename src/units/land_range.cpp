@@ -103,14 +103,18 @@ int FillReachBound(int kind, const MoveStepCosts& costs, uint16_t actionTenths) 
 }
 
 // FitLandBody for a range whose readers look at the fit only within `reach` cells of the
-// unit's own cell (along either axis): the obstacles that can narrow those cells lie within
-// reach + 16 (the footprint mask's entries fall from 16 cells before to 15 after their
-// obstacle), so the pass runs over that window alone. The fit outside `reach` is left partial
-// (cells of the window) or untouched; the whole grid when the window would cover it.
+// unit's own cell (along either axis): the mask's entry (r, c) falls r - 15 and c - 15 cells
+// from its obstacle, so the obstacles that can narrow those cells lie within the reach widened
+// by the mask box's extent on each side, and the pass runs over that window alone. The fit
+// outside `reach` is left partial (cells of the window) or untouched; the whole grid when the
+// window would cover it.
 bool FitLandBodyNear(MoveBufferSet& buffers, EntityState& s, int kind, int reach) {
-  const int low = kMoveGridCentre - reach - 16;
-  const int high = kMoveGridCentre + reach + 16;
-  if (reach < 0 || low <= 0 || high >= kMoveGridSide - 1) return FitLandBody(buffers, s, kind, 0, kMoveGridSide - 1);
+  const FootprintMaskBox box = BoxOfFootprintMask(buffers.move_footprint);
+  const int low = kMoveGridCentre - reach - std::max(box.last - kFootprintMaskCentre, 0);
+  const int high = kMoveGridCentre + reach + std::max(kFootprintMaskCentre - box.first, 0);
+  if (reach < 0 || box.last < 0 || low <= 0 || high >= kMoveGridSide - 1) {
+    return FitLandBody(buffers, s, kind, 0, kMoveGridSide - 1);
+  }
   const int side = high - low + 1;
   AndFootprintMaskIntoRows(buffers.move_footprint, side, 0, side - 1, WindowBlockingRows(buffers, kind, low),
                            [&buffers, low](int i) { return &buffers.Fit(i + low, low); });
