@@ -53,6 +53,29 @@
 // after 34.8, 34.9, 39.8 and 38.1 ms. The instructions taken off were cheap ones (table walks in
 // the first-level cache): the turn's time follows its misses, which moved by 3 %, and the host's
 // phases (the fifth pair: 71 ms for both builds).
+// Next round, callgrind as above (three turns, no cache simulation): 200 units 638.1 M before,
+// 514.3 M after (-19.4 %); 300 units 1,017.3 M and 809.2 M (-20.5 %), so 300/200 1.59 and 1.57.
+// Of the 908 range searches of the 200 units' turns, two thirds reach a box of 3 x 3 or 5 x 5 cells
+// (the mean written box is 277 cells of the grid's 10,201), yet each laid the body's fit over the
+// whole grid. Only the fill and the fight-position rating read that fit, the fill one cell beyond
+// the cells it enters and the rating within six cells of a reached one (a place three cells from
+// it and that place's neighbours three cells further); a fill enters no cell farther than its
+// budget over the cheapest step (the least terrain factor of the kind). So a unit that rates with
+// attacks gets its fit over that reach and eight cells more, from the obstacles as far around as
+// the body's mask box reaches: the range search's first step 148.7 M and 243.2 M before, 65.6 M
+// and 118.4 M after (a check run beside the whole-grid pass over all 2,400 fills of both sizes
+// found the same fit everywhere in the window and no reached cell beyond the bound). The rating
+// with attacks rates only places the fill reached; it no longer works out the facing and fit of
+// a place whose cell and neighbours all lie outside the fill's written box: its step 187.7 M and
+// 245.1 M before, 146.9 M and 161.7 M after, of which the ratings themselves stay 129 M and 130 M.
+// What stays whole-grid per search is in the fill's own code: the terrain pass (51 M), the clear
+// of terrain and fit (25 M) and the cover's 20 KB zeroed per fit (15 M). Timed in turns with main's
+// build, pinned to one core, bench-check 5, 200 units: at load 9 to 15 (eight cores) before 37.7,
+// 40.3, 50.4 and 66.9 ms, after the first two changes 33.2, 33.3, 59.2 and 45.9 ms; in a quiet
+// sitting (load 2.7 to 3.0) before 36.0, 34.2 and 34.6 ms, after all three 33.2, 33.0 and 32.6 ms
+// (300/200 before 1.64, 1.66, 1.76, after 1.57, 1.58, 1.89): the time falls by about 5 %, a
+// quarter of the instructions' fall, since what went was table and bit work in the first-level
+// cache; what the turn waits on (the fill's and the lines of fire's misses) stays.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/log_manager.h"
 #include "game/movement_cost.h"
@@ -41,12 +42,20 @@ void BuildMask(uint8_t* mask, int32_t length, int32_t width, int grow) {
 
 int KindOf(const UnitTemplate* t) { return t ? t->movementKind : static_cast<int>(MoveKind::Chain); }
 
+bool FreeOwnCell(MoveBufferSet& buffers, EntityState& s, int kind);
+
 // Narrows the fit of the cells [first, last]^2 around every blocking cell by the body's mask,
 // then frees the unit's own cell for its facing's axis when it stands where it could not:
 // a unit can always leave along its facing. Stores the own cell's axes; true when it was freed.
 bool FitLandBody(MoveBufferSet& buffers, EntityState& s, int kind, int first, int last) {
   AndFootprintMaskIntoRows(buffers.move_footprint, kMoveGridSide, first, last, BlockingTerrainRows(buffers, kind),
                            FitRows(buffers));
+  return FreeOwnCell(buffers, s, kind);
+}
+
+// FitLandBody's last part, once the fit holds the obstacles: stores the own cell's axes and
+// frees the cell for the facing's axis where the unit could not stand.
+bool FreeOwnCell(MoveBufferSet& buffers, EntityState& s, int kind) {
   s.arcWord = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
   const int start = GridDirectionOfFacing(s.facing);
   uint8_t& own = buffers.Fit(kMoveGridCentre, kMoveGridCentre);
@@ -56,6 +65,60 @@ bool FitLandBody(MoveBufferSet& buffers, EntityState& s, int kind, int first, in
   }
   own |= MoveAxisBit[start];
   return true;
+}
+
+// The square window [offset, offset + side) of a move grid as a grid of its own for the
+// footprint passes: the cells whose terrain blocks a kind, row by row (grid column offset + i).
+class WindowBlockingRows {
+ public:
+  WindowBlockingRows(const MoveBufferSet& buffers, int kind, int offset)
+      : buffers_(buffers), blocks_(BlockingTerrain::OfKind(kind)), offset_(offset) {}
+  void Row(int i, int first, int last, uint64_t* words) const {
+    blocks_.BlockedBits(&buffers_.move_terrain[MoveCellIndex(i + offset_, offset_)], first, last, words);
+  }
+
+ private:
+  const MoveBufferSet& buffers_;
+  const BlockingTerrain& blocks_;
+  int offset_;
+};
+
+// How far (in cells along either axis) from the unit's own cell a fill that starts with
+// `actionTenths` may enter a cell: every step charges at least the cheaper step's action times
+// the kind's least terrain factor, and a cell is entered only with action left. -1 when no
+// bound follows from the costs (a factor below zero or not a number, or no cost at all).
+int FillReachBound(int kind, const MoveStepCosts& costs, uint16_t actionTenths) {
+  const TerrainCosts& factors = TerrainCosts::OfKind(kind);
+  float least = std::numeric_limits<float>::infinity();
+  for (int t = 0; t < 256; ++t) {
+    const float f = factors(static_cast<uint8_t>(t));
+    if (!(f >= 0.0f)) return -1;
+    if (f > 0.0f) least = std::min(least, f);
+  }
+  const float step = std::min(costs.straightAp, costs.diagonalAp) * least;
+  if (!(step > 0.0f) || !std::isfinite(step)) return -1;
+  // A thousandth off the step against the float rounding of the charges, and one cell more.
+  const float steps = static_cast<float>(actionTenths) / (step * 0.999f);
+  return steps < static_cast<float>(kMoveGridSide) ? static_cast<int>(steps) + 1 : -1;
+}
+
+// FitLandBody for a range whose readers look at the fit only within `reach` cells of the
+// unit's own cell (along either axis): the mask's entry (r, c) falls r - 15 and c - 15 cells
+// from its obstacle, so the obstacles that can narrow those cells lie within the reach widened
+// by the mask box's extent on each side, and the pass runs over that window alone. The fit
+// outside `reach` is left partial (cells of the window) or untouched; the whole grid when the
+// window would cover it.
+bool FitLandBodyNear(MoveBufferSet& buffers, EntityState& s, int kind, int reach) {
+  const FootprintMaskBox box = BoxOfFootprintMask(buffers.move_footprint);
+  const int low = kMoveGridCentre - reach - std::max(box.last - kFootprintMaskCentre, 0);
+  const int high = kMoveGridCentre + reach + std::max(kFootprintMaskCentre - box.first, 0);
+  if (reach < 0 || box.last < 0 || low <= 0 || high >= kMoveGridSide - 1) {
+    return FitLandBody(buffers, s, kind, 0, kMoveGridSide - 1);
+  }
+  const int side = high - low + 1;
+  AndFootprintMaskIntoRows(buffers.move_footprint, side, 0, side - 1, WindowBlockingRows(buffers, kind, low),
+                           [&buffers, low](int i) { return &buffers.Fit(i + low, low); });
+  return FreeOwnCell(buffers, s, kind);
 }
 
 }  // namespace
@@ -125,12 +188,23 @@ int32_t LandUnit::RTFindRangeRun1() {
   MoveBufferSet& buffers = MoveBuffers();
   EntityState& s = *state;
   BuildMoveFootprint(nullptr);
-  // The whole grid: the short range of the interface does not apply to the computer player.
-  FitLandBody(buffers, s, range_search->movement_kind, 0, kMoveGridSide - 1);
   // The same budget as the player's range, kept with the grid for the queries that read it.
-  buffers.budget = FillBudget(s, kMoveBudgetSteps, 3);
+  const MoveBudget budget = FillBudget(s, kMoveBudgetSteps, 3);
   MoveStepCosts costs = GroundStepCosts(s);
   costs.reverseAddsTurns = true;
+  // The whole grid: the short range of the interface does not apply to the computer player.
+  // Of a unit that rates fight positions with attacks, the fit is read only near the cells the
+  // fill enters: by the fill one cell beyond them, and by the rating of each place within three
+  // cells of a reached one, which tries the neighbours three cells from it (the places it cannot
+  // reach it does not rate). Its fit is needed within the fill's reach and seven cells more.
+  const int kind = range_search->movement_kind;
+  const int reach = FillReachBound(kind, costs, static_cast<uint16_t>(budget.actionPoints * 10));
+  if (RatingAttackCost() != 0 && reach >= 0) {
+    FitLandBodyNear(buffers, s, kind, reach + 8);
+  } else {
+    FitLandBody(buffers, s, kind, 0, kMoveGridSide - 1);
+  }
+  buffers.budget = budget;
   RangeSearchRecord& search = SetRangeSearchCosts(*this, costs);
   LandFillKind fillKind(buffers, search.movement_kind);
   return WithMoveFill(fillKind, buffers, search.costs, false, &search.queues,

@@ -227,5 +227,55 @@ TEST_F(RtLandRangeTest, TheSearchRunsInBoundedStepsToTheRangeOfTheMoveRange) {
   EXPECT_EQ(unit_.MoveBuffers().budget.actionPoints, 135);
 }
 
+// A unit that rates fight positions with attacks reads the fit only near the cells its fill
+// reaches (the fill one cell beyond them, the rating six): its search may lay the fit over that
+// neighbourhood alone, but there, and in what the fill reaches, it must agree with the pass over
+// the whole grid that a unit rating without attacks gets.
+TEST_F(RtLandRangeTest, AUnitRatingWithAttacksHasTheWholeGridsFitWhereverItsReadersLook) {
+  Enemy("enemy", 285, 258);  // nine cells along x
+  Enemy("enemy", 258, 234);  // eight cells back along z
+  Enemy("enemy", 246, 270);  // four cells back along x and along z
+  Enemy("enemy", 400, 258);  // near the window's far edge
+  EntityState& s = *unit_.state;
+  s.maxActionPoints = 200;
+  s.actionPointsPerAttack = 10;
+  s.energyPerAttack = 1;
+  struct Range {
+    std::vector<uint8_t> fit;
+    std::vector<uint16_t> reach;
+    uint8_t arcWord = 0;
+  };
+  auto search = [&](int32_t apPerAttack) {
+    s.actionPointsPerAttack = apPerAttack;
+    EXPECT_EQ(RunRangeSearchStates(unit_, 65).back(), 68);
+    const MoveBufferSet& b = unit_.MoveBuffers();
+    Range range{std::vector<uint8_t>(b.move_fit, b.move_fit + kMoveGridCells), {}, s.arcWord};
+    for (const MoveGridCell& cell : b.move_cells) range.reach.push_back(*std::max_element(cell.ap_reach, cell.ap_reach + kMoveDirections));
+    return range;
+  };
+  for (int32_t ap : {4, 12, 40, 200}) {
+    s.actionPoints = ap;
+    const Range rated = search(10);
+    const Range whole = search(0);  // no attack cost: the rating reads every place's fit
+    ASSERT_EQ(rated.reach, whole.reach) << ap;
+    EXPECT_EQ(rated.arcWord, whole.arcWord) << ap;
+    int reached = 0, compared = 0;
+    for (int c = 0; c < kMoveGridSide; ++c) {
+      for (int r = 0; r < kMoveGridSide; ++r) {
+        if (whole.reach[MoveCellIndex(c, r)] == 0) continue;
+        ++reached;
+        for (int i = std::max(c - 7, 0); i <= std::min(c + 7, kMoveGridSide - 1); ++i) {
+          for (int j = std::max(r - 7, 0); j <= std::min(r + 7, kMoveGridSide - 1); ++j) {
+            ++compared;
+            ASSERT_EQ(rated.fit[MoveCellIndex(i, j)], whole.fit[MoveCellIndex(i, j)]) << ap << " " << i << " " << j;
+          }
+        }
+      }
+    }
+    EXPECT_GT(reached, 1) << ap;
+    EXPECT_GT(compared, 0) << ap;
+  }
+}
+
 }  // namespace
 }  // namespace kvz::test
