@@ -116,11 +116,27 @@ bool WriteText(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// One start to the first menu frame: the seconds from the fork to the screenshot the script
-// asks for on the first tick (written right after that frame's present); -1 when none came.
+// The demo folder and settings of every start of the start benchmark: its first start (the
+// warm-up) is a player's first start there, which makes the save folders and stores the display's
+// settings and the device list's cache; the measured ones find them, as a player's later starts
+// do, and as scripts/bench-start's starts, which share one folder, do. A new folder for every
+// start made each a first start, about 20 ms longer on this kind of machine (alternated starts,
+// load 0.6: 176-195 ms against 160-184 ms).
+const DemoCopy& StartFolder() {
+  static const DemoCopy demo;
+  return demo;
+}
+
+// One start to the first menu frame in the start benchmark's folder: the seconds from the fork
+// to the screenshot the script asks for on the first tick (written right after that frame's
+// present); -1 when none came.
 double FirstMenuFrame() {
-  DemoCopy demo;
+  const DemoCopy& demo = StartFolder();
   if (!demo.ok()) return -1.0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(demo.path(), ec)) {
+    if (e.path().filename().string().rfind("sshot", 0) == 0) std::filesystem::remove(e.path(), ec);
+  }
   const std::string script = demo.home() + "/first-frame.txt";
   WriteText(script, "shot\nquit\n");
   const Child c = Start(demo.path(), demo.home(), script, -1);
@@ -276,7 +292,8 @@ void BM_ProgramStartOverFloor(benchmark::State& state) {
     return;
   }
   // One start first, so that the measured ones find the program, its libraries and the GL
-  // driver's shaders in the caches, as a player's second start does.
+  // driver's shaders in the caches, and the folder's settings and device cache in it, as a
+  // player's second start does.
   static const bool warmed = (FirstMenuFrame(), Floor(), true);
   (void)warmed;
   double starts = 0.0, floors = 0.0;
