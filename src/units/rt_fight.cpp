@@ -240,15 +240,6 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
   LineOfFireMemo lines;
   const Grid::FrozenEntityLines still(RunningWorldGrid());
 
-  // With attacks only a place the fill reached is rated: a place whose cell and neighbours three
-  // cells away all lie outside the cells the fill wrote (which hold every cell it reached) keeps
-  // the record of a place not rated, and its facing and fit are not worked out.
-  const MoveCellBox written = buffers.written_cells;
-  auto outsideFill = [&](int32_t c, int32_t r) {
-    return c + kRTShiftCells < written.firstColumn || c - kRTShiftCells > written.lastColumn ||
-           r + kRTShiftCells < written.firstRow || r - kRTShiftCells > written.lastRow;
-  };
-
   uint32_t xc = rt_work->cursor_x;
   uint32_t zc = rt_work->cursor_z;
   int count = 0;
@@ -257,14 +248,6 @@ int32_t UnitBase::RTComputeDefendFightPositionsRun(TAIUnitList* enemies, TAIUnit
                               static_cast<int>((zc - kFirstRatedCell) / kRatedCellStep));
     R.shift = kRTNoShift;
     R.target_mask = 0;
-    if (apa != 0 && outsideFill(static_cast<int32_t>(xc), static_cast<int32_t>(zc))) {
-      xc += kRatedCellStep;
-      if (xc > kLastRatedCell) {
-        xc = kFirstRatedCell;
-        zc += kRatedCellStep;
-      }
-      continue;
-    }
     auto c = static_cast<int32_t>(xc);
     auto r = static_cast<int32_t>(zc);
     // The facing towards the first target and the fit need only the place's x and z: its height
