@@ -65,9 +65,11 @@
 // the body's mask box reaches: the range search's first step 148.7 M and 243.2 M before, 65.6 M
 // and 118.4 M after (a check run beside the whole-grid pass over all 2,400 fills of both sizes
 // found the same fit everywhere in the window and no reached cell beyond the bound). The rating
-// with attacks rates only places the fill reached; it no longer works out the facing and fit of
-// a place whose cell and neighbours all lie outside the fill's written box: its step 187.7 M and
-// 245.1 M before, 146.9 M and 161.7 M after, of which the ratings themselves stay 129 M and 130 M.
+// with attacks also passed over the places whose cell and neighbours all lie outside the fill's
+// written box (its step 187.7 M and 245.1 M -> 146.9 M and 161.7 M, the ratings themselves 129 M
+// and 130 M), but that left such a place's record without its facing towards the target, which
+// an out-of-reach place holds and a test asks for: it was taken back, so the turns keep about
+// 555 M and 893 M of the figures above (-13.0 % and -12.3 %, the rating's share added back).
 // What stays whole-grid per search is in the fill's own code: the terrain pass (51 M), the clear
 // of terrain and fit (25 M) and the cover's 20 KB zeroed per fit (15 M). Timed in turns with main's
 // build, pinned to one core, bench-check 5, 200 units: at load 9 to 15 (eight cores) before 37.7,
