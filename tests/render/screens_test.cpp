@@ -479,6 +479,37 @@ TEST_F(PrecacheFramesTest, APrecacheFrameThatOnlyMovesThePercentOnWithinADisplay
   RunPrecacheSteps(steps);
 }
 
+// A slow frame (the first one, while the driver readies its programs) does not make the next
+// percent a display frame later: the display frame counts from the frame's present.
+TEST_F(PrecacheFramesTest, TheDisplayFrameThatLeavesOutAPercentCountsFromTheLastFramesPresent) {
+  Texts().Set("i_precaching", "P");
+  // Every frame takes 30 ms to draw and present: the clock reads `ms` and 30 more for every
+  // present since the first frame.
+  uint32_t ms = 100;
+  const uint64_t first = Cr().presents;
+  platform::SetTickCountSource([&] { return ms + 30u * static_cast<uint32_t>(Cr().presents - first); });
+  StartLogoSequence();
+  const struct {
+    uint32_t ms;
+    float fraction;
+    bool drawn;
+  } steps[] = {
+      {100, 0.30f, true},   // the first frame, on the screen at 130
+      {105, 0.31f, false},  // 5 ms after that present (35 ms after the frame was begun)
+      {115, 0.32f, false},  // 15 ms after it
+      {117, 0.33f, true},   // a display frame after it; on the screen at 177
+      {120, 0.34f, false},  // 3 ms after that
+  };
+  for (const auto& step : steps) {
+    ms = step.ms;
+    ClearLog();
+    const uint64_t presents = Cr().presents;
+    DrawPrecacheScreen(step.fraction);
+    EXPECT_EQ(Cr().presents, presents + (step.drawn ? 1u : 0u)) << step.fraction;
+    EXPECT_EQ(Log().Count("DrawIndexedPrimitiveVB"), step.drawn ? 2u : 0u) << step.fraction;
+  }
+}
+
 // The frame rate feeds the rules (the idle animations' timers), so the precaching frames count
 // for it alike whether the clock lets them be drawn or leaves them out: each new picture asked
 // for is one frame, its repeat none.

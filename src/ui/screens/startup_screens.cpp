@@ -115,8 +115,10 @@ void DrawPrecacheScreen(float fraction) {
   // percent or the logo changes, and drawing and presenting a frame took about as long as
   // loading a file. A frame the same as the one on the screen (or the one left out after it),
   // with nothing presented since, is not drawn again; nor is one that only moves the percent on
-  // (short of 100) within one display frame of the last one drawn: the display would not have
-  // shown the one before it.
+  // (short of 100) within one display frame of the last one's present: the display would not
+  // have shown the one before it. The time is the present's, not the start of its drawing: the
+  // first frame takes tens of milliseconds (the driver readies its programs), and the next
+  // percent, asked for right after it, would otherwise count as a display frame later.
   CrContext& c = Cr();
   char head[64];
   std::snprintf(head, sizeof head, "%u %d %d ", s.logoStage, ScreenW(), ScreenH());
@@ -176,7 +178,7 @@ void DrawPrecacheScreen(float fraction) {
     c.shownPrecacheFrame = shown;
     c.shownPrecachePresent = c.presents;
     s.precachePercent = percent;
-    s.precacheDrawnAt = now;
+    s.precacheDrawnAt = platform::GetTickCount();
   }
 }
 
