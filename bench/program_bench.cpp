@@ -286,6 +286,31 @@ double Floor() {
 // frame times: the menu stood still that long); they load on a thread of their own now and the
 // music starts once they are in (the frame times' longest gap in the first half second at load
 // 8-15: 29-53 ms against 259-335 ms).
+// What the GL driver alone leaves for the start's own work (stamps of 11 starts pinned to cores
+// 2,3 at load 0.4-0.6, medians, ms; uprobes on the driver's code generation): from main, the
+// driver's loading takes 77 ms; after it, the window and the device 15.4 ms (the driver's screen
+// and context: its configuration file, its dispatch tables), the first precaching frame 22.3 ms
+// (99 % of its samples the driver's: two triangle setups compiled, 7.0-8.6 and 2.2-2.5 ms, the
+// first paying for the compiler's first use, and the programs' variants rebuilt around the
+// machine code its cache keeps), the first menu frame 6.9 ms (2 % of its samples this program's)
+// and the screenshot 2.4 ms. The start's own work between them (texts, sound, fonts, logos,
+// definitions, animations, the menu) is about 23 ms. With bench-start's figures at idle (the
+// start 162.6 ms over a floor of 32.1 ms, 5.07 x), a start without any work of its own would take
+// about 140 ms, 4.35 floors: the 5 x target leaves the start's own work about 21 ms of the 23 it
+// takes. What would make room is that work done while the driver loads (the main thread waits
+// about 60 ms for it) rather than after: the start's order (the window and its device before the
+// texts, the sound and the definitions) is the game's own and its log follows it, so the work
+// would have to be read and decoded ahead without its effects (logs, textures, registrations)
+// and taken up in order. Reading the archive's files and decoding the start's 185 pictures ahead
+// would save about 6 ms (the archive's reads about 3 ms; the pictures' decoding about 3 of the
+// 5.6 ms their textures take); the definitions and meshes go into the game's tables as they are
+// read. A precaching frame that only moves the percent on is left out within a display frame of
+// the last one's present; that display frame counted from the start of the last one's drawing,
+// so the percent asked for right after the 22 ms first frame was drawn at once.
+// Tried and not kept: the scaled present taking the textured programs' inputs, so that their
+// triangle setup serves it too (one compile fewer a start, 2.2-2.5 ms): its pixels then
+// interpolate a colour, on every present of a mission as well, and the start moved within its
+// scatter (20 alternated pairs, medians 165.8 against 168.6 ms).
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
