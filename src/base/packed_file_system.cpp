@@ -22,6 +22,9 @@ constexpr uint32_t kMaxFileLength = 0x7FFFFFFF;  // results are 32-bit signed
 constexpr size_t kMaxArchives = 32767;           // archive indexes are 16-bit
 constexpr uint32_t kMaxStreamBuffer = 65535;
 constexpr uint32_t kTableBatch = 64;             // block-table entries read at once
+// A read shorter than this takes this much of the archive from its offset on (ReadAt). A start's
+// 2,800 reads of the archive (half of them an 8-byte block-table entry) came to about 210.
+constexpr uint32_t kReadAheadBytes = 16384;
 
 uint32_t BlockSizeOf(uint16_t method) { return method == 2 ? 4096u : method == 3 ? 16384u : 0u; }
 bool IsPacked(uint16_t method) { return BlockSizeOf(method) != 0; }
@@ -264,7 +267,9 @@ int PackedFileSystem::Mount(std::string_view archivePath, uint32_t flags, std::v
   // through the handle pool, so keep it independent of later changes of the working folder.
   std::string hostPath = platform::ResolvePath(path);
   if (!hostPath.empty() && hostPath[0] != '/') hostPath = platform::WorkingDirectory() + "/" + hostPath;
-  archives_.push_back(Archive{std::move(hostPath), -1, -1});
+  Archive archive;
+  archive.path = std::move(hostPath);
+  archives_.push_back(std::move(archive));
   MergeArchive(directoryNames, files, static_cast<int16_t>(archives_.size() - 1), flags);
   SortEntries();
   if (leftOut) *leftOut = std::move(left);
@@ -482,19 +487,34 @@ int32_t PackedFileSystem::Open(std::string_view path, int bufferSize) {
 
 bool PackedFileSystem::ReadAt(Archive& archive, uint64_t offset, void* destination, uint32_t length) {
   if (length == 0) return true;
+  if (offset >= archive.aheadStart && offset - archive.aheadStart <= archive.aheadSize &&
+      length <= archive.aheadSize - (offset - archive.aheadStart)) {
+    std::memcpy(destination, archive.ahead.get() + (offset - archive.aheadStart), length);
+    return true;
+  }
+  const bool ahead = length < kReadAheadBytes;
+  if (ahead && !archive.ahead) archive.ahead.reset(new uint8_t[kReadAheadBytes]);
   if (archive.filePos != static_cast<int64_t>(offset)) {
     if (platform::SeekFile(archive.handle, static_cast<int64_t>(offset), 0) != static_cast<int64_t>(offset)) {
       archive.filePos = -1;
       return false;
     }
   }
-  const int64_t got = platform::ReadFile(archive.handle, destination, length);
+  const int64_t got = platform::ReadFile(archive.handle, ahead ? archive.ahead.get() : destination,
+                                         ahead ? kReadAheadBytes : length);
   if (got < 0) {
     archive.filePos = -1;
+    if (ahead) archive.aheadSize = 0;
     return false;
   }
   archive.filePos = static_cast<int64_t>(offset) + got;
-  return got == static_cast<int64_t>(length);
+  if (!ahead) return got == static_cast<int64_t>(length);
+  // Near the archive's end the window is shorter; what it holds is kept either way.
+  archive.aheadStart = offset;
+  archive.aheadSize = static_cast<uint32_t>(got);
+  if (got < static_cast<int64_t>(length)) return false;
+  std::memcpy(destination, archive.ahead.get(), length);
+  return true;
 }
 
 bool PackedFileSystem::UnpackBlock(Archive& archive, const PackedFileEntry& entry, const uint8_t* tableEntry,
@@ -741,6 +761,7 @@ int PackedFileSystem::GetArchiveHandle(int archiveIndex) {
   *node = archiveIndex;
   a.handle = fd;
   a.filePos = 0;
+  a.aheadSize = 0;
   TouchHandle(static_cast<size_t>(node - pool_.begin()));
   return fd;
 }

@@ -124,6 +124,12 @@ class PackedFileSystem {
     std::string path;
     int handle = -1;       // open descriptor while the archive holds a pool node, else -1
     int64_t filePos = -1;  // where the descriptor stands, -1 unknown (saves a seek per block)
+    // Bytes read ahead from `aheadStart` on (ReadAt): a small read takes a window of the file,
+    // so that the block-table entry and its block, and the small files stored after them, cost
+    // one read instead of a read (and a seek) each. Dropped when the descriptor is opened anew.
+    std::unique_ptr<uint8_t[]> ahead;
+    uint64_t aheadStart = 0;
+    uint32_t aheadSize = 0;
   };
   struct Stream {
     uint32_t position = 0;    // in unpacked bytes

@@ -589,6 +589,75 @@ TEST_F(PackedFileSystemTest, HandlePoolServesMoreArchivesThanItHolds) {
   EXPECT_EQ(fs.Read(ids[3], &c, 1), 1);
 }
 
+// Small reads take a window of the archive ahead: files stored side by side, packed and stored,
+// some longer than the window, read through streams that take turns in every order, each read
+// its own bytes and not a neighbour's.
+TEST_F(PackedFileSystemTest, StreamsTakingTurnsOverNeighbouringFilesReadTheirOwnBytes) {
+  const size_t sizes[] = {1, 8, 300, 4095, 4097, 16383, 16384, 16385, 20000, 7, 50000, 64};
+  ArchiveWriter w;
+  std::vector<std::string> contents;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    contents.push_back(SampleData(sizes[i], static_cast<uint32_t>(100 + i)));
+    w.AddFile("data\\n" + std::to_string(i) + ".bin", contents.back(), Method(i % 3 == 0 ? 0 : i % 3 == 1 ? 2 : 3));
+  }
+  PackedFileSystem fs;
+  ASSERT_EQ(fs.Mount(Put(w), 0), 1);
+  const size_t n = std::size(sizes);
+  for (const uint32_t piece : {1u, 13u, 4096u, 70000u}) {
+    std::vector<int32_t> ids;
+    std::vector<std::string> got(n);
+    std::vector<bool> done(n, false);
+    for (size_t i = 0; i < n; ++i) ids.push_back(fs.Open("data\\n" + std::to_string(i) + ".bin", i % 2 ? 0 : 512));
+    std::vector<char> buf(piece);
+    // Backwards through the files, a piece of each in turn, until every one has ended.
+    for (size_t left = n; left > 0;) {
+      for (size_t k = n; k-- > 0;) {
+        if (done[k]) continue;
+        const int32_t r = fs.Read(ids[k], buf.data(), piece);
+        ASSERT_NE(r, -1) << k;
+        if (r <= 0) {
+          done[k] = true;
+          --left;
+        } else {
+          got[k].append(buf.data(), static_cast<size_t>(r));
+        }
+      }
+    }
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(got[i], contents[i]) << "file " << i << ", pieces of " << piece;
+      fs.Close(ids[i]);
+    }
+  }
+}
+
+// An archive whose handle left the pool is read from its file when it comes back, not from
+// bytes read ahead before: the file may have been replaced meanwhile.
+TEST_F(PackedFileSystemTest, AnArchiveBackInThePoolIsReadFromItsFileAgain) {
+  auto image = [](char fill) {
+    ArchiveWriter w;
+    w.AddFile("data\\a.bin", std::string(100, fill), Method(0));
+    return w.Build();
+  };
+  ArchiveWriter other, third;
+  other.AddFile("data\\b.bin", "other", Method(0));
+  third.AddFile("data\\c.bin", "third", Method(0));
+  PackedFileSystem fs(2);
+  ASSERT_EQ(fs.Mount(Put(image('x'), "arc0.fs"), 0), 1);
+  ASSERT_EQ(fs.Mount(Put(other, "arc1.fs"), 0), 1);
+  ASSERT_EQ(fs.Mount(Put(third, "arc2.fs"), 0), 1);
+  auto read = [&](const std::string& path) {
+    const int32_t id = fs.Open(path, 0);
+    std::string s = ReadAll(fs, id, 10);
+    fs.Close(id);
+    return s;
+  };
+  EXPECT_EQ(read("data\\a.bin"), std::string(100, 'x'));
+  EXPECT_EQ(read("data\\b.bin"), "other");
+  EXPECT_EQ(read("data\\c.bin"), "third");  // the first archive's handle goes to this one
+  Put(image('y'), "arc0.fs");               // the same layout, other bytes
+  EXPECT_EQ(read("data\\a.bin"), std::string(100, 'y'));
+}
+
 TEST_F(PackedFileSystemTest, UnmountAllEmptiesEverything) {
   ArchiveWriter w;
   w.AddFile("a.txt", "abc");
