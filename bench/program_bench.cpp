@@ -301,12 +301,16 @@ double Floor() {
 // about 60 ms for it) rather than after: the start's order (the window and its device before the
 // texts, the sound and the definitions) is the game's own and its log follows it, so the work
 // would have to be read and decoded ahead without its effects (logs, textures, registrations)
-// and taken up in order. Reading the archive's files and decoding the start's 185 pictures ahead
-// would save about 6 ms (the archive's reads about 3 ms; the pictures' decoding about 3 of the
-// 5.6 ms their textures take); the definitions and meshes go into the game's tables as they are
+// and taken up in order. Decoding the start's 185 pictures ahead would save about 3 ms of the
+// 5.6 ms their textures take; the definitions and meshes go into the game's tables as they are
 // read. A precaching frame that only moves the percent on is left out within a display frame of
 // the last one's present; that display frame counted from the start of the last one's drawing,
-// so the percent asked for right after the 22 ms first frame was drawn at once.
+// so the percent asked for right after the 22 ms first frame was drawn at once. The archive was
+// read with a seek and a read for every block-table entry (8 bytes) and every block: the main
+// thread's 2,816 reads and 755 seeks of it to the first menu frame (a system call costs about
+// 1.6 us in this virtual machine) are 233 and 193 now that a short read takes a 16 KB window of
+// the archive, which the reads after it (the entry's block, the small files stored after it)
+// are served from; the first menu frame's screenshot is byte for byte the same.
 // Tried and not kept: the scaled present taking the textured programs' inputs, so that their
 // triangle setup serves it too (one compile fewer a start, 2.2-2.5 ms): its pixels then
 // interpolate a colour, on every present of a mission as well, and the start moved within its
