@@ -306,9 +306,9 @@ double Floor() {
 // read. A precaching frame that only moves the percent on is left out within a display frame of
 // the last one's present; that display frame counted from the start of the last one's drawing,
 // so the percent asked for right after the 22 ms first frame was drawn at once. The archive was
-// read with a seek and a read for every block-table entry (8 bytes) and every block: the main
-// thread's 2,816 reads and 755 seeks of it to the first menu frame (a system call costs about
-// 1.6 us in this virtual machine) are 233 and 193 now that a short read takes a 16 KB window of
+// read with a seek and a read for every block-table entry (8 bytes) and every block: a start's
+// 2,816 reads and 755 seeks of it, to the first menu frame and the quit (a system call costs
+// about 1.6 us in this virtual machine), are 233 and 193 now that a short read takes a 16 KB window of
 // the archive, which the reads after it (the entry's block, the small files stored after it)
 // are served from; the first menu frame's screenshot is byte for byte the same.
 // Tried and not kept: the scaled present taking the textured programs' inputs, so that their
