@@ -10,6 +10,7 @@
 // faster than its 60 frames a second (counter fps).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,36 +77,61 @@ struct Child {
   double started = 0.0;
 };
 
+// The child is spawned, not forked: a fork copies the benchmark process's page tables (hundreds
+// of megabytes mapped once the mission benchmarks have run), which the child's start and the
+// floor alike then paid for, a few to about twenty milliseconds here, so that the ratio of the
+// two came out lower than a start from a shell (scripts/bench-start) gives.
 Child Start(const std::string& folder, const std::string& home, const std::string& script, int errorFd,
             const std::string& frameTimes = std::string()) {
   const std::string& cache = ShaderCacheFolder().empty() ? home : ShaderCacheFolder();
+  // The environment: the benchmark's own, with these set (SDL_VIDEODRIVER only where unset).
+  std::vector<std::string> settings;
+  auto set = [&settings](const std::string& name, const std::string& value, bool replace) {
+    const std::string prefix = name + "=";
+    for (std::string& entry : settings) {
+      if (entry.rfind(prefix, 0) != 0) continue;
+      if (replace) entry = prefix + value;
+      return;
+    }
+    settings.push_back(prefix + value);
+  };
+  for (char** e = environ; *e != nullptr; ++e) settings.emplace_back(*e);
+  set("SDL_VIDEODRIVER", "offscreen", false);
+  set("SDL_AUDIODRIVER", "dummy", true);
+  set("XDG_CONFIG_HOME", home, true);
+  set("XDG_CACHE_HOME", cache, true);
+  if (!frameTimes.empty()) set("KVZ_FRAME_TIMES", frameTimes, true);
+  if (!script.empty()) {
+    set("KVZ_INPUT_SCRIPT", script, true);
+    if (errorFd >= 0) set("KVZ_DEBUG_OUTPUT", "1", true);
+  }
+  std::vector<char*> environment;
+  for (std::string& entry : settings) environment.push_back(entry.data());
+  environment.push_back(nullptr);
+  std::string kvz = Program();
+  char* arguments[] = {kvz.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (errorFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   Child c;
   c.started = Now();
-  c.pid = ::fork();
-  if (c.pid != 0) return c;
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-  if (!frameTimes.empty()) ::setenv("KVZ_FRAME_TIMES", frameTimes.c_str(), 1);
-  if (!script.empty()) {
-    ::setenv("KVZ_INPUT_SCRIPT", script.c_str(), 1);
-    if (errorFd >= 0) ::setenv("KVZ_DEBUG_OUTPUT", "1", 1);
-  }
-  const int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, 1);
-  ::dup2(errorFd >= 0 ? errorFd : null, 2);
-  const std::string kvz = Program();
-  ::execl(kvz.c_str(), kvz.c_str(), static_cast<char*>(nullptr));
-  ::_exit(127);
+  if (::posix_spawn(&c.pid, kvz.c_str(), &actions, nullptr, arguments, environment.data()) != 0) c.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return c;
 }
 
 // Waits for the child; its exit status (-1: it did not exit) and peak memory in kB.
 int Wait(const Child& c, long* peakKb = nullptr) {
   int status = 0;
   rusage usage{};
-  if (::wait4(c.pid, &status, 0, &usage) != c.pid) return -1;
+  if (c.pid <= 0 || ::wait4(c.pid, &status, 0, &usage) != c.pid) return -1;
   if (peakKb) *peakKb = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -127,7 +153,7 @@ const DemoCopy& StartFolder() {
   return demo;
 }
 
-// One start to the first menu frame in the start benchmark's folder: the seconds from the fork
+// One start to the first menu frame in the start benchmark's folder: the seconds from the spawn
 // to the screenshot the script asks for on the first tick (written right after that frame's
 // present); -1 when none came.
 double FirstMenuFrame() {
