@@ -77,12 +77,17 @@ struct Child {
   double started = 0.0;
 };
 
-// The child is spawned, not forked: a fork copies the benchmark process's page tables (hundreds
-// of megabytes mapped once the mission benchmarks have run), which the child's start and the
-// floor alike then paid for, a few to about twenty milliseconds here, so that the ratio of the
-// two came out lower than a start from a shell (scripts/bench-start) gives.
+// How a child is started. The start and the floor are timed from a spawn: a fork copies the
+// benchmark process's page tables (hundreds of megabytes mapped once the mission benchmarks have
+// run), which the child's start and the floor alike then paid for, a few to about twenty
+// milliseconds here, so that the ratio of the two came out lower than the program's own. The
+// others are forked: a spawned child shares the benchmark's memory until its exec, and the kernel
+// carries that memory's peak over into the child's (the demo mission's peak then read the
+// benchmark process's own, 222 MB).
+enum class Launch { kFork, kSpawn };
+
 Child Start(const std::string& folder, const std::string& home, const std::string& script, int errorFd,
-            const std::string& frameTimes = std::string()) {
+            const std::string& frameTimes = std::string(), Launch launch = Launch::kFork) {
   const std::string& cache = ShaderCacheFolder().empty() ? home : ShaderCacheFolder();
   // The environment: the benchmark's own, with these set (SDL_VIDEODRIVER only where unset).
   std::vector<std::string> settings;
@@ -111,20 +116,31 @@ Child Start(const std::string& folder, const std::string& home, const std::strin
   std::string kvz = Program();
   char* arguments[] = {kvz.data(), nullptr};
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (errorFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
   Child c;
+  if (launch == Launch::kSpawn) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (errorFd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    c.started = Now();
+    if (::posix_spawn(&c.pid, kvz.c_str(), &actions, nullptr, arguments, environment.data()) != 0) c.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return c;
+  }
   c.started = Now();
-  if (::posix_spawn(&c.pid, kvz.c_str(), &actions, nullptr, arguments, environment.data()) != 0) c.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return c;
+  c.pid = ::fork();
+  if (c.pid != 0) return c;
+  if (::chdir(folder.c_str()) != 0) ::_exit(126);
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, 1);
+  ::dup2(errorFd >= 0 ? errorFd : null, 2);
+  ::execve(kvz.c_str(), arguments, environment.data());
+  ::_exit(127);
 }
 
 // Waits for the child; its exit status (-1: it did not exit) and peak memory in kB.
@@ -165,7 +181,7 @@ double FirstMenuFrame() {
   }
   const std::string script = demo.home() + "/first-frame.txt";
   WriteText(script, "shot\nquit\n");
-  const Child c = Start(demo.path(), demo.home(), script, -1);
+  const Child c = Start(demo.path(), demo.home(), script, -1, std::string(), Launch::kSpawn);
   Wait(c);
   for (const auto& e : std::filesystem::directory_iterator(demo.path())) {
     const std::string name = e.path().filename().string();
@@ -181,7 +197,7 @@ double FirstMenuFrame() {
 double Floor() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kvz_bench_empty_XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return -1.0;
-  const Child c = Start(pattern, pattern, "", -1);
+  const Child c = Start(pattern, pattern, "", -1, std::string(), Launch::kSpawn);
   Wait(c);
   const double seconds = Now() - c.started;
   std::error_code ec;
