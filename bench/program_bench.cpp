@@ -357,6 +357,27 @@ double Floor() {
 // triangle setup serves it too (one compile fewer a start, 2.2-2.5 ms): its pixels then
 // interpolate a colour, on every present of a mission as well, and the start moved within its
 // scatter (20 alternated pairs, medians 165.8 against 168.6 ms).
+// The driver's loading, looked at again (a start under perf pinned to cores 2,3, 5 kHz): its
+// thread runs from main (35 ms after the exec) to 140 ms with 87 ms of CPU: the relocation loop
+// 26 ms (nearly all of it the relative relocations' stores into the compiler library's 9 MB,
+// which this virtual machine stops at on a page's first touch however the page was mapped in),
+// the symbol lookups 17 ms, the compiler library's constructors 8 ms. The lookups are dear because
+// the program's global scope holds 62 libraries (the display library alone brings in 50: sound
+// servers, X, Wayland), which every lookup of the compiler library's own symbols walks first. The
+// main thread meanwhile stops at the crash filter (the C library loads its unwinder for
+// backtrace() under the loader's lock) after 16 ms of its own work, and would stop at the
+// window's creation otherwise. Tried and not kept: loading the driver with RTLD_DEEPBIND, so that
+// its libraries look in their own scope first (20 alternated pairs at load 1: medians 152.3 ->
+// 148.7 ms, faster in 14): the program's copy relocations then split (the driver's libraries see
+// the C library's own `environ`, which stays null), and the sanitizers refuse it; reading the
+// compiler library's relocation table in ahead of its relocation (MADV_POPULATE_READ; 15 rounds of
+// a bare loading: 67.3 against 67.2 ms) and touching the mapped-in pages from user space (60.5
+// against 67.2 ms: slower). This benchmark's driver with its rasterizer threads (LP_NUM_THREADS
+// unset) instead of none moved nothing: floor ratios 6.03 and 6.14 against 6.05 and 6.73 (medians
+// of 5, floors 21.5-23.8 ms). So the exec and the driver alone take about 110 ms without perf
+// (main at about 35 ms, the loading about 77 ms from there), close to five of this harness's
+// floors: a start within 5 floors would leave next to nothing for the window, the device, the
+// first frame's shader compiles and the start's own work, which take about 45 ms after it now.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
