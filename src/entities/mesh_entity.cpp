@@ -48,7 +48,8 @@ bool MeshViewOf(const Entity* entity, MeshEntityView& out) {
   // Only the players have logos; any other owner's logo nodes keep their own material.
   out.logoPlayer = s.owner >= 0 && s.owner < kPlayerCount ? s.owner : -1;
   std::copy(std::begin(s.footprintTiles), std::end(s.footprintTiles), out.footprintTiles);
-  out.overrides = s.nodeMatrixOverrides;
+  // Overrides with no node marked change nothing: the drawing then leaves them unread.
+  out.overrides = s.nodeMatrixOverrides != nullptr && s.nodeMatrixOverrides->any() ? s.nodeMatrixOverrides : nullptr;
   const int32_t typeCode = entity->TypeCode();
   out.tree = typeCode == kTypeBaseTree;
   out.infantry = IsInfantryTypeCode(typeCode);

@@ -621,10 +621,15 @@ NodeMatrixOverrides::NodeMatrixOverrides(const ConstAnim* anim) {
 int NodeMatrixOverrides::set(int node, const Matrix4& matrix) {
   if (node < 0 || static_cast<size_t>(node) >= set_.size()) return -1;
   matrices_[static_cast<size_t>(node)] = matrix;
-  set_[static_cast<size_t>(node)] = 1;
+  uint8_t& marked = set_[static_cast<size_t>(node)];
+  if (marked == 0) ++marked_;
+  marked = 1;
   return 0;
 }
 
-void NodeMatrixOverrides::clear_all() { std::fill(set_.begin(), set_.end(), 0); }
+void NodeMatrixOverrides::clear_all() {
+  std::fill(set_.begin(), set_.end(), 0);
+  marked_ = 0;
+}
 
 }  // namespace kvz

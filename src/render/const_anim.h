@@ -181,6 +181,9 @@ class NodeMatrixOverrides {
 
   // Copies the matrix and marks the node; -1 when the node is out of range, else 0.
   int set(int node, const Matrix4& matrix);
+  // Whether any node is marked. A model drawn with none marked need not be given the overrides
+  // at all: asked of every node, they cost a read of the flags' own memory per model drawn.
+  bool any() const { return marked_ != 0; }
   // The node's matrix when it is in range and marked, else null (asked for every node of every
   // model drawn, so inline).
   const Matrix4* get(int node) const {
@@ -191,6 +194,7 @@ class NodeMatrixOverrides {
   int node_count() const { return static_cast<int>(set_.size()); }
 
  private:
+  int marked_ = 0;  // the nodes that set_ marks
   std::vector<Matrix4> matrices_;
   std::vector<uint8_t> set_;
 };

@@ -131,13 +131,22 @@ TEST_F(AnimTest, NodePositionsFollowKeysOrientationAndOverrides) {
   EXPECT_EQ(overrides.get(0), nullptr);
   EXPECT_EQ(overrides.set(2, Matrix4()), -1);
   EXPECT_EQ(overrides.set(-1, Matrix4()), -1);
+  EXPECT_FALSE(overrides.any());
+  // Marked twice, the node still counts once: one clear unmarks it.
+  EXPECT_EQ(overrides.set(1, Matrix4()), 0);
+  EXPECT_EQ(overrides.set(1, Matrix4()), 0);
+  EXPECT_TRUE(overrides.any());
+  overrides.clear_all();
+  EXPECT_FALSE(overrides.any());
   EXPECT_EQ(overrides.set(0, RotationMatrix({0, 0, 1}, kHalfPi)), 0);
   ASSERT_NE(overrides.get(0), nullptr);
+  EXPECT_TRUE(overrides.any());
   // (0, 2, 0) turned a quarter about z is (2, 0, 0), then moved by the root's (1, 0, 0).
   ExpectNear(Position(*anim, "child", 0, {}, &overrides), 3, 0, 0);
   ExpectNear(Position(*anim, "root", 0, {}, &overrides), 1, 0, 0);
   overrides.clear_all();
   EXPECT_EQ(overrides.get(0), nullptr);
+  EXPECT_FALSE(overrides.any());
   ExpectNear(Position(*anim, "child", 0, {}, &overrides), 1, 2, 0);
 
   NodeMatrixOverrides none(nullptr);

@@ -118,7 +118,13 @@ TEST_F(EntityDrawingTest, AModelSetThroughTheServicesIsDrawnWhereTheEntityStands
 
   const float at[3] = {100.0f, 20.0f, 50.0f};
   tank->SetFloatPosition(at);
+  // The overrides reach the drawing only while a node is marked.
+  MeshEntityView view;
+  ASSERT_TRUE(MeshViewOf(tank, view));
+  EXPECT_EQ(view.overrides, nullptr);
   tank->state->nodeMatrixOverrides->set(1, TranslationMatrix(0, 0, 7));
+  ASSERT_TRUE(MeshViewOf(tank, view));
+  EXPECT_EQ(view.overrides, tank->state->nodeMatrixOverrides);
   ClearLog();
   tank->Draw();
   auto drawn = DrawnAt();
@@ -127,6 +133,17 @@ TEST_F(EntityDrawingTest, AModelSetThroughTheServicesIsDrawnWhereTheEntityStands
   EXPECT_FLOAT_EQ(drawn[0].z, 50.0f);
   EXPECT_FLOAT_EQ(drawn[1].y, 23.0f);
   EXPECT_FLOAT_EQ(drawn[1].z, 57.0f);
+  // Cleared, the turret stands where its key puts it again.
+  tank->state->nodeMatrixOverrides->clear_all();
+  ASSERT_TRUE(MeshViewOf(tank, view));
+  EXPECT_EQ(view.overrides, nullptr);
+  ClearLog();
+  tank->Draw();
+  drawn = DrawnAt();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_FLOAT_EQ(drawn[1].y, 23.0f);
+  EXPECT_FLOAT_EQ(drawn[1].z, 50.0f);
+  tank->state->nodeMatrixOverrides->set(1, TranslationMatrix(0, 0, 7));
   // The template's footprint sets the detail fade: 2 x 12 units nearer than the distance.
   grid_.set_material_mode(kMaterialDetail);
   const float near[3] = {10.0f, 0.0f, 20.0f};
