@@ -40,11 +40,14 @@ double Now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The kvz built beside the benchmarks ("" when there is none).
-std::string Program() {
-  const std::string kvz = kvz::platform::ExecutableFolder() + "/kvz";
-  return ::access(kvz.c_str(), X_OK) == 0 ? kvz : std::string();
+// The program of that name built beside the benchmarks ("" when there is none).
+std::string ProgramBeside(const char* name) {
+  const std::string path = kvz::platform::ExecutableFolder() + "/" + name;
+  return ::access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
+
+// The kvz built beside the benchmarks ("" when there is none).
+std::string Program() { return ProgramBeside("kvz"); }
 
 // The GL driver's cache of compiled shaders, one for every run of this benchmark process (the
 // runs' own folders go with them): a run finds there what the runs before it compiled, as a
@@ -86,8 +89,10 @@ struct Child {
 // benchmark process's own, 222 MB).
 enum class Launch { kFork, kSpawn };
 
+// `program` is the game unless named, with `argument` as its one argument where there is one.
 Child Start(const std::string& folder, const std::string& home, const std::string& script, int errorFd,
-            const std::string& frameTimes = std::string(), Launch launch = Launch::kFork) {
+            const std::string& frameTimes = std::string(), Launch launch = Launch::kFork,
+            std::string program = std::string(), std::string argument = std::string()) {
   const std::string& cache = ShaderCacheFolder().empty() ? home : ShaderCacheFolder();
   // The environment: the benchmark's own, with these set (SDL_VIDEODRIVER only where unset).
   std::vector<std::string> settings;
@@ -113,8 +118,8 @@ Child Start(const std::string& folder, const std::string& home, const std::strin
   std::vector<char*> environment;
   for (std::string& entry : settings) environment.push_back(entry.data());
   environment.push_back(nullptr);
-  std::string kvz = Program();
-  char* arguments[] = {kvz.data(), nullptr};
+  std::string kvz = program.empty() ? Program() : program;
+  char* arguments[] = {kvz.data(), argument.empty() ? nullptr : argument.data(), nullptr};
 
   Child c;
   if (launch == Launch::kSpawn) {
@@ -169,6 +174,13 @@ const DemoCopy& StartFolder() {
   return demo;
 }
 
+// The file's modification time in seconds (-1: there is none).
+double FileTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1.0;
+  return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+}
+
 // One start to the first menu frame in the start benchmark's folder: the seconds from the spawn
 // to the screenshot the script asks for on the first tick (written right after that frame's
 // present); -1 when none came.
@@ -186,9 +198,8 @@ double FirstMenuFrame() {
   for (const auto& e : std::filesystem::directory_iterator(demo.path())) {
     const std::string name = e.path().filename().string();
     if (name.rfind("sshot", 0) != 0) continue;
-    struct stat st {};
-    if (::stat(e.path().c_str(), &st) != 0) break;
-    return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9 - c.started;
+    const double written = FileTime(e.path().string());
+    return written < 0.0 ? -1.0 : written - c.started;
   }
   return -1.0;
 }
@@ -405,6 +416,72 @@ void BM_ProgramStartOverFloor(benchmark::State& state) {
 }
 // One start a run (a start takes seconds on a busy machine): medians come from repetitions.
 BENCHMARK(BM_ProgramStartOverFloor)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// What the platform alone costs before a first frame, beside the game's start: kvz_bare_frame
+// (bench/bare_frame/main.cpp) links the game's libraries, opens the window and its OpenGL context
+// as the game does, presents one cleared frame and writes it out. Timed as the start above is,
+// from its spawn to its file's time, beside its own floor (the same program ending at once without
+// arguments) and the game's. Its counters: floor_ratio, the bare frame over its own floor, and
+// game_floor_ratio, over the game's floor, which BM_ProgramStartOverFloor's target is set
+// against: a start of the game cannot come in under either. On this kind of machine (2 cores,
+// Mesa's software driver, pinned to cores 2,3, LP_NUM_THREADS=0, medians of 15 alternated runs of
+// a first version outside the harness): the driver's libraries loaded and nothing more 106-109 ms
+// over floors of 25 ms (4.2 x); with the window, the context and the frame 150-157 ms (5.8-6.1 x);
+// the game's start in the same sitting 188-195 ms over its floor of 30 ms (6.2-6.4 x).
+void BM_BareFrameOverFloor(benchmark::State& state) {
+  const std::string bare = ProgramBeside("kvz_bare_frame");
+  if (bare.empty() || Program().empty()) {
+    state.SkipWithError("kvz and kvz_bare_frame are not built beside the benchmarks");
+    return;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvz_bench_bare_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    state.SkipWithError("no folder for the bare frame");
+    return;
+  }
+  const std::string folder = pattern, frame = folder + "/frame.rgba";
+  auto bareFrame = [&]() {
+    std::error_code ec;
+    std::filesystem::remove(frame, ec);
+    const Child c = Start(folder, folder, "", -1, std::string(), Launch::kSpawn, bare, frame);
+    if (Wait(c) != 0) return -1.0;
+    const double written = FileTime(frame);
+    return written < 0.0 ? -1.0 : written - c.started;
+  };
+  auto bareFloor = [&]() {
+    const Child c = Start(folder, folder, "", -1, std::string(), Launch::kSpawn, bare);
+    Wait(c);
+    return Now() - c.started;
+  };
+  // One round first, as the game's start has: the libraries in the page cache.
+  bareFrame();
+  bareFloor();
+  double frames = 0.0, floors = 0.0, gameFloors = 0.0;
+  bool ok = true;
+  for (auto _ : state) {
+    const double start = bareFrame();
+    const double floor = bareFloor();
+    const double gameFloor = Floor();
+    if (start < 0.0 || floor <= 0.0 || gameFloor <= 0.0) {
+      ok = false;
+      break;
+    }
+    state.SetIterationTime(start);
+    frames += start;
+    floors += floor;
+    gameFloors += gameFloor;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (!ok) {
+    state.SkipWithError("the bare program wrote no frame");
+    return;
+  }
+  state.counters["floor_s"] = benchmark::Counter(floors, benchmark::Counter::kAvgIterations);
+  state.counters["floor_ratio"] = frames / floors;
+  state.counters["game_floor_ratio"] = frames / gameFloors;
+}
+BENCHMARK(BM_BareFrameOverFloor)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The script lines that take the game into the demo mission, as the play tests have them.
 std::string PlayToMission() {
