@@ -269,6 +269,14 @@
 // needs the tanks in view cheaper (their model draws and bars, about 4,800 instructions each)
 // and the state's first line left unread for a resting tank (its detection masks, which the pass
 // tests every frame for the tank's visibility, would have to be followed where they are written).
+// Tried later and not kept: the base pass's quads of a still view kept in vertex buffers of their
+// own once the view stood for a frame (while the kept cells served and no tile among them was
+// relit), drawn from there without being written again. The still frame at 1,000 tanks 820 ->
+// 293 us and at 4,000 1,080 -> 525 us, the panning frame as before; but the growth then read 1.79x
+// (the same 230-260 us of the tanks over a smaller base), and the demo mission's CPU a frame under
+// the software driver did not fall (11.6 -> 12.2 ms, within the host's scatter): its still view
+// relights a tile every few frames (of 322 terrain passes 205 drew the kept quads, 45 wrote them
+// anew and 72 streamed them), and each rewrite has the driver's copy of the buffers made anew.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -427,7 +427,11 @@ BENCHMARK(BM_ProgramStartOverFloor)->UseManualTime()->Iterations(1)->Unit(benchm
 // Mesa's software driver, pinned to cores 2,3, LP_NUM_THREADS=0, medians of 15 alternated runs of
 // a first version outside the harness): the driver's libraries loaded and nothing more 106-109 ms
 // over floors of 25 ms (4.2 x); with the window, the context and the frame 150-157 ms (5.8-6.1 x);
-// the game's start in the same sitting 188-195 ms over its floor of 30 ms (6.2-6.4 x).
+// the game's start in the same sitting 188-195 ms over its floor of 30 ms (6.2-6.4 x). Here, 7
+// repetitions interleaved with the game's start, in two phases of the host: the bare frame 132
+// and 116 ms, 5.94 and 5.99 x its own floor, 5.24 and 5.52 x the game's; the game's start 158 and
+// 143 ms, 5.64 and 6.72 x. So the platform alone takes more than 5 of the game's floors before a
+// first frame, and the game's own start adds 26-27 ms to it.
 void BM_BareFrameOverFloor(benchmark::State& state) {
   const std::string bare = ProgramBeside("kvz_bare_frame");
   if (bare.empty() || Program().empty()) {
