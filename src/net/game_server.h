@@ -95,6 +95,9 @@ class INetDriver {
   virtual const NetMessageHistory* ReceivedHistory() const = 0;
   // Index 0-999 of a received SafeID, -1 when it is not held.
   virtual int FindReceivedSafeID(int32_t) const = 0;
+  // Whether this computer numbered the SafeID for a message of its own (it counts them from its
+  // first net id in steps of 8, so no other computer of the session numbers the same).
+  virtual bool NumberedHere(int32_t) const = 0;
   // The SafeID of the message Receive returned last (-1 none).
   virtual int32_t LastReceivedSafeID() const = 0;
   // Whom the message Receive returned last was addressed to by its sender: 1000 every player,
@@ -663,6 +666,10 @@ class GameServer : public GameServerServices {
   int currentDestination_ = kToAllPlayers;
   // A message of the types a survivor sends again after a host change, with its resent byte set.
   static bool IsResentAnnouncement(const uint8_t* message, int length);
+  // Why a survivor's copy of the old server's announcement is not carried out on this new
+  // server: its SafeID is one this computer numbered, and it announces no request this computer
+  // sent under it. Empty when it is carried out.
+  std::string OwnSafeIdRefusal(const uint8_t* message, int length) const;
   // The sent-history indices of the own requests to the old server (ProcessMessagesForServer).
   std::vector<int> reprocessList_;
 

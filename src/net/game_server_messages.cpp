@@ -393,6 +393,13 @@ int GameServer::HandleMessage(const uint8_t* message, int length, int sender) {
     return 0;
   }
   const Route route = RouteOf(message, length, sender);
+  if (route == Route::kResentToPass) {
+    why = OwnSafeIdRefusal(message, length);
+    if (!why.empty()) {
+      LogRefused(type, sender, "announcement sent again with SafeID == " + std::to_string(currentSafeId_) + ": " + why);
+      return 0;
+    }
+  }
   if (route == Route::kOwn) {
     // Each message is carried out only from the computers that send its type: the server relays
     // what a client sends to all before the game sees it, so every receiver checks, not the

@@ -9,6 +9,7 @@
 #include "base/log_manager.h"
 #include "game/game_state.h"
 #include "net/frpath_codec.h"
+#include "net/game_messages.h"
 #include "net/game_server.h"
 #include "net/multiplayer_setup.h"
 #include "net/net_driver.h"
@@ -96,6 +97,60 @@ void ForEachEntry(const NetMessageHistory& history, Visit visit) {
   }
 }
 
+// What a message changes, as the announcement that carries it out names it: the announcement's
+// type and the entities it is about (a creation: the type and owner of the new entity), a
+// request giving its announcement's. Messages carried out as they are sent: their type and bytes.
+// Empty for a message that cannot be read.
+std::vector<int64_t> ChangeOf(const uint8_t* message, size_t size) {
+  std::string why;
+  const int type = size >= 2 ? message[0] : -1;
+  switch (type) {
+    case KVMSG_CreateEntityRequest:
+    case KVMSG_CreateEntity: {
+      CreateEntityMessage m;
+      if (!ReadCreateEntity(message, size, m, why)) return {};
+      return {KVMSG_CreateEntity, m.typeCode, m.owner};
+    }
+    case KVMSG_AttackRequest: {
+      AttackRequestMessage m;
+      if (!ReadAttackRequest(message, size, m, why)) return {};
+      return {KVMSG_Attack, m.attacker, m.target};
+    }
+    case KVMSG_Attack: {
+      AttackMessage m;
+      if (!ReadAttack(message, size, m, why)) return {};
+      return {KVMSG_Attack, m.attacker, m.target};
+    }
+    case KVMSG_SendEntOut: {
+      // The request's fields lead the announcement's.
+      SendEntOutMessage m;
+      if (!ReadSendEntOut(message, size, false, m, why)) return {};
+      return {type, m.container, m.cargo};
+    }
+    case KVMSG_GoInside: {
+      GoInsideMessage m;
+      if (!ReadGoInside(message, size, m, why)) return {};
+      return {type, m.entity, m.target};
+    }
+    case KVMSG_TransferCargo: {
+      TransferCargoMessage m;
+      if (!ReadTransferCargo(message, size, m, why)) return {};
+      return {type, m.cargo, m.destination, m.source};
+    }
+    case KVMSG_MoveRequest: {
+      MoveMessage m;
+      if (!ReadMoveMessage(message, size, m, why)) return {};
+      return {type, m.unit};
+    }
+    default: {
+      if (type < 0) return {};
+      std::vector<int64_t> change{type};
+      change.insert(change.end(), message + 2, message + size);
+      return change;
+    }
+  }
+}
+
 // The stored message with its resent byte set.
 std::vector<uint8_t> Resent(const NetHistoryEntry& e) {
   std::vector<uint8_t> copy = e.message;
@@ -107,6 +162,24 @@ std::vector<uint8_t> Resent(const NetHistoryEntry& e) {
 
 bool GameServer::IsResentAnnouncement(const uint8_t* message, int length) {
   return length >= 2 && message[1] != 0 && ResentAfterHostChange(message[0]);
+}
+
+std::string GameServer::OwnSafeIdRefusal(const uint8_t* message, int length) const {
+  if (driver_ == nullptr || !driver_->NumberedHere(currentSafeId_)) return {};
+  // This computer sent something under that SafeID before the host change, to all: every other
+  // survivor holds that SafeID and drops the copy this computer would pass on, so that carrying
+  // out anything but the old server's announcement of this computer's own request under it (its
+  // requests' announcements bear their SafeIDs) would change this world alone.
+  const NetMessageHistory* sent = driver_->SentHistory();
+  const int index = sent != nullptr ? sent->Find(currentSafeId_) : -1;
+  if (index < 0) return "this computer numbered the SafeID for a message it no longer holds";
+  const NetHistoryEntry& own = sent->Entry(index);
+  if (own.message.size() < kMinFramedMessage) return "this computer numbered the SafeID for a message it no longer holds";
+  const std::vector<int64_t> announced = ChangeOf(message, static_cast<size_t>(length));
+  if (announced.empty() || announced != ChangeOf(own.message.data(), own.message.size() - kSafeIdSize)) {
+    return "this computer sent a message of type " + std::to_string(own.message[0]) + " under that SafeID, which it does not announce";
+  }
+  return {};
 }
 
 void GameServer::AssignPlayersFromSlots() {

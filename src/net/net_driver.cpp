@@ -90,7 +90,7 @@ int CNetDriver::Create(bool resetOnly, bool isServer) {
     LogNet("\nCNetDriver: CreatingServer - successfull\n");
     server_ = server.get();
     endpoint_ = std::move(server);
-    if (safeIdCounter_ == -1) safeIdCounter_ = kServerNetId;
+    if (safeIdCounter_ == -1) safeIdCounter_ = firstSafeId_ = kServerNetId;
     return 1;
   }
   auto client = std::make_unique<NetClient>(context_);
@@ -211,6 +211,10 @@ int32_t CNetDriver::NextSafeId() {
   const int32_t id = safeIdCounter_;
   safeIdCounter_ += 8;
   return id;
+}
+
+bool CNetDriver::NumberedHere(int32_t safeId) const {
+  return firstSafeId_ >= 0 && safeId >= firstSafeId_ && safeId < safeIdCounter_ && (safeId - firstSafeId_) % 8 == 0;
 }
 
 int CNetDriver::Transmit(const uint8_t* framed, int length, int destination) {
@@ -444,7 +448,7 @@ int CNetDriver::Update(NetEvent& event) {
     case kNetPlayerLeft:
       return playerLeft();
     case kNetConnected:
-      if (safeIdCounter_ == -1) safeIdCounter_ = client_->OwnNetId();
+      if (safeIdCounter_ == -1) safeIdCounter_ = firstSafeId_ = client_->OwnNetId();
       connected_ = 1;
       return kDriverConnected;
     case kNetSessionReady:

@@ -149,6 +149,7 @@ class CNetDriver : public INetDriver {
   const NetMessageHistory* SentHistory() const override { return &sent_; }
   const NetMessageHistory* ReceivedHistory() const override { return &received_; }
   int FindReceivedSafeID(int32_t safeId) const override { return received_.Find(safeId); }
+  bool NumberedHere(int32_t safeId) const override;
   int32_t LastReceivedSafeID() const override { return lastReceivedSafeId_; }
   int LastReceivedDestination() const override { return lastReceivedDestination_; }
   int32_t SafeIdCounter() const { return safeIdCounter_; }
@@ -191,6 +192,7 @@ class CNetDriver : public INetDriver {
   int32_t connected_ = 0;
   int32_t sessionRunning_ = 0;
   int32_t safeIdCounter_ = -1;
+  int32_t firstSafeId_ = -1;  // where the counter began
   int32_t serverPlayer_ = -1;
   int32_t previousServerPlayer_ = -1;
   int32_t presetSafeId_ = -1;

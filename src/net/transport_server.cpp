@@ -310,15 +310,19 @@ void NetServer::Relay(int source, Sequence sequence) {
     DatagramHeader header = record.header;
     const int destination = header.destination;
     // A game message of a kind every computer must carry out alike goes to all or to nobody: one
-    // a player's program addresses to some computers only would change their worlds alone. A
-    // command batch takes its road through the server's game, which relays it itself.
-    if (sequence == kDataSequence && !record.payload.empty()) {
+    // a player's program addresses to some computers only would change their worlds alone. Both
+    // sequences carry game messages (the setup data does for a game started from the setup
+    // screen); the setup screen's own messages, logos included, are of types of their own. One
+    // for this computer alone is no relay: its own game takes it (or refuses it). A command
+    // batch takes its road through the server's game, which relays it itself.
+    if (!record.payload.empty()) {
       const int type = record.payload[0];
       if (GoesToEveryPlayer(type) && destination != kAllPlayers) {
-        context_.LogDropped(clientAddresses_[source].ip, "game message", "addressed to some players only");
+        if (destination != kServerNetId)
+          context_.LogDropped(clientAddresses_[source].ip, "game message", "addressed to some players only");
         continue;
       }
-      if (RelayedByServerGame(type)) continue;
+      if (sequence == kDataSequence && RelayedByServerGame(type)) continue;
     }
     for (int c = 0; c < kClientSlots; ++c) {
       if (!clients_[c].connected || c == source) continue;

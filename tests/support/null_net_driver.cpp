@@ -18,6 +18,7 @@ void NullNetDriver::SetHistoryEnabled(bool) {}
 const NetMessageHistory* NullNetDriver::SentHistory() const { return nullptr; }
 const NetMessageHistory* NullNetDriver::ReceivedHistory() const { return nullptr; }
 int NullNetDriver::FindReceivedSafeID(int32_t) const { return -1; }
+bool NullNetDriver::NumberedHere(int32_t) const { return false; }
 int32_t NullNetDriver::LastReceivedSafeID() const { return -1; }
 int NullNetDriver::LastReceivedDestination() const { return -1; }
 void NullNetDriver::SetResendPeriod(uint32_t) {}

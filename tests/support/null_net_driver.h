@@ -26,6 +26,7 @@ class NullNetDriver : public INetDriver {
   const NetMessageHistory* SentHistory() const override;
   const NetMessageHistory* ReceivedHistory() const override;
   int FindReceivedSafeID(int32_t) const override;
+  bool NumberedHere(int32_t) const override;
   int32_t LastReceivedSafeID() const override;
   int LastReceivedDestination() const override;
   void SetResendPeriod(uint32_t) override;

@@ -24,10 +24,10 @@
 # unacknowledged after ten sends, and at 30 % loss each way (a send and its acknowledgement both
 # through about half the time) that befalls about one datagram in a thousand, so an unlimited
 # run would end a connection in some runs and not in others.
-# With a third argument "resent", "race" or "hostload" a host change is attacked or under way with
-# creations (below), in as many games as the fourth argument says (1 unless given), three at a
-# time.
-# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30|resent|race|hostload [RUNS]]
+# With a third argument "resent", "ownsafeid", "race", "hostload" or "joinload" a host change is
+# attacked or under way with creations (below), in as many games as the fourth argument says (1
+# unless given), three at a time.
+# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30|resent|ownsafeid|race|hostload|joinload [RUNS]]
 set -euo pipefail
 mkdemo=$1
 sim=$2
@@ -241,11 +241,17 @@ fi
 #   resent    right after the change the third computer's program sends the new server creations
 #             no server announced, as the old server's announcements sent again: for the dead
 #             host's player and for the new server's own (and one to every player);
+#   ownsafeid right after the change the third computer sends the new server a creation and a
+#             destruction as the old server's announcements sent again, under SafeIDs of the new
+#             server's own: it refuses both and passes neither on;
 #   race      from the third computer's address, on ever new ports, requests to join in its name
 #             flood the new server throughout the change: the third computer still comes back;
 #   hostload  the host ends its first turn late and makes four tanks at the moment its process
-#             is ended.
-if [ "$mode" = resent ] || [ "$mode" = race ] || [ "$mode" = hostload ]; then
+#             is ended;
+#   joinload  the second computer, the new server to be, asks for four tanks at the moment the
+#             host's process is ended: each stands once on both survivors.
+if [ "$mode" = resent ] || [ "$mode" = race ] || [ "$mode" = hostload ] || [ "$mode" = ownsafeid ] ||
+  [ "$mode" = joinload ]; then
   runs=${4:-1}
   hostchange_game() {
     address_scripts
@@ -254,6 +260,23 @@ if [ "$mode" = resent ] || [ "$mode" = race ] || [ "$mode" = hostload ]; then
         sed -i '/^net await session 60$/a net forge 200 resent create DemoPanzer 0 -13000 -13900\
 net forge 200 resent create DemoPanzer 1 -13050 -13850\
 net forge 1000 resent create DemoPanzer 2 -12950 -13850' "$work/third/sim/net_third3k.txt"
+        ;;
+      ownsafeid)
+        # Right after the change the third computer sends the new server a creation and a
+        # destruction as the old server's announcements sent again, under the SafeIDs of two
+        # chat lines the new server's program sent to all before the change: the third computer
+        # holds them, the new server never received them back.
+        sed -i '/^net await session 60$/a net forge 200 safeid chat 1 calm1 resent create DemoPanzer 2 -12950 -13850\
+net forge 200 safeid chat 1 dumped1 resent destroy 0x00000003' "$work/third/sim/net_third3k.txt"
+        ;;
+      joinload)
+        # The second computer, the new server to be, asks for four tanks at the moment the host's
+        # process is ended: the old server announces some to some computers and dies; each lands
+        # once on both survivors, under its request's SafeID.
+        sed -i '/^net await chat dumped1 2 60$/a unit j1 DemoPanzer 1 -13300 -13860 2\
+unit j2 DemoPanzer 1 -13250 -13860 2\
+unit j3 DemoPanzer 1 -13200 -13860 2\
+unit j4 DemoPanzer 1 -13050 -13860 2' "$work/join/sim/net_join3k.txt"
         ;;
       hostload)
         # The host ends its first turn 15 s late, so that the survivors send the old server's
@@ -285,6 +308,32 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
       compare 1 1 host join third
       sides=(join third)
       compare 2 4 join third
+      case $mode in
+        ownsafeid)
+          # Both forgeries went out under the new server's SafeIDs and were refused there.
+          [ "$(grep -c '^forged type [0-9]* to 200 with SafeID [0-9]*$' "$work/third.out")" = 2 ] ||
+            net_fail "the third computer did not send both forgeries"
+          [ "$(grep -c 'dropped: announcement sent again with SafeID == [0-9]*: this computer sent a message of type' \
+            "$work/join/logs/net.log")" = 2 ] || net_fail "the new server did not refuse both forgeries"
+          ! grep -q 'GS: pass on the announcement sent again' "$work/join/logs/net.log" ||
+            net_fail "the new server passed on a forgery"
+          grep -q '^0x00000003 ' "$work/join/turn4.txt" || net_fail "the forged destruction was carried out"
+          grep '^forged type' "$work/third.out"
+          grep -o 'GS: message of type [0-9]* from player 2 dropped: announcement sent again.*' "$work/join/logs/net.log"
+          ;;
+        joinload)
+          local x
+          for x in -13300 -13250 -13200 -13050; do
+            # (A creation stands within a few units of where it was asked for.)
+            [ "$(awk -v x="$x" '$2 == "owner" && $3 == 1 && $7 - x <= 5 && x - $7 <= 5 && $9 >= -13865 && $9 <= -13855' \
+              "$work/join/turn4.txt" | wc -l)" = 1 ] ||
+              net_fail "the second computer's tank at $x is not there once:" "$(grep ' owner 1 ' "$work/join/turn4.txt")"
+          done
+          echo "joinload: the new server carried out $(grep -c 'GS: carry out the own request of type' \
+            "$work/join/logs/net.log" || true) of its own requests itself, dropped $(grep -c 'GS: message of type [0-9]* with SafeID == [0-9]* carried out already' \
+            "$work/join/logs/net.log" || true) copies carried out already"
+          ;;
+      esac
       [ "$mode" = race ] || break
       # The flood reached the new server while it gathered the players, until its session was
       # ready: it answered requests besides the third computer's own, or refused some from the

@@ -18,6 +18,10 @@
 #            the host: its net.log grows by little;
 #   toone    the second computer's own program sends a destruction of the host's tank and its
 #            scrapping (an entity command) to the third computer alone;
+#   toonesetup the second computer's own program sends the same to the third computer alone in
+#            the setup screen's sequence, which the game no longer uses, and then a destruction of
+#            the host's third tank to the server alone: the server's game refuses that one, which
+#            the server's relay does not count among those it dropped;
 #   owner    the second computer's own program sends to all an upgrade of the host's second tank
 #            to level 3, of its own tank beyond its template's levels, and the scrapping of the
 #            host's third tank;
@@ -34,7 +38,7 @@ mkdemo=$1
 sim=$2
 attack=$3
 case $attack in
-  member|spoof|connect|restart|ack|flood|toone|owner|cargo|return) ;;
+  member|spoof|connect|restart|ack|flood|toone|toonesetup|owner|cargo|return) ;;
   *) echo "kvz_sim_net_attack_test: no attack \"$attack\"" >&2; exit 2 ;;
 esac
 for variable in $(compgen -e | grep '^KVZ_NET_' || true); do unset "$variable"; done
@@ -62,6 +66,14 @@ net forge 1000 create DemoPanzer 1 -13100 -14000'
   toone)
     attack_lines='net forge 2 destroy 0x00000003
 net forge 2 command 0x00000004 28 0'
+    ;;
+  toonesetup)
+    # The relay logs the first of its drops from an address in a second: the one to the server
+    # comes later.
+    attack_lines='net forge 2 setupdata destroy 0x00000003
+net forge 2 setupdata command 0x00000004 28 0
+net wait 1500
+net forge 200 destroy 0x00000005'
     ;;
   owner)
     attack_lines='net forge 1000 command 0x00000004 0 3
@@ -267,6 +279,19 @@ state_has() {  # ID REST-OF-LINE PATTERN...
 case $attack in
   toone)
     state_has 0x00000004 'level 0 transport 0xffffffff ' "the host's second tank was scrapped"
+    ;;
+  toonesetup)
+    state_has 0x00000004 'level 0 transport 0xffffffff ' "the host's second tank was scrapped"
+    state_has 0x00000005 'level 0 transport 0xffffffff ' "the host's third tank was destroyed"
+    # The relay dropped the two for the third computer (one line for both) and passed nothing
+    # on; the server's game refused the one for it.
+    dropped=$(grep -c "^Net: Dropped game message from $net.2: addressed to some players only$" "$log" || true)
+    [ "$dropped" = 1 ] || net_fail "the server's relay logged $dropped drops of the second computer's messages, not 1"
+    grep -q '^GS: message of type 21 from player 1 dropped: sent to player 0 alone$' "$log" ||
+      net_fail "the server's game did not refuse the destruction sent to it alone"
+    ! grep -q 'from player 1 dropped: sent to player 2 alone' "$work/third/logs/net.log" ||
+      net_fail "the relay passed a message for the third computer alone on"
+    grep "^Net: Dropped game message from\|^GS: message of type 21 from player 1 dropped" "$log"
     ;;
   owner)
     state_has 0x00000004 'level 0 ' "the host's second tank was upgraded"

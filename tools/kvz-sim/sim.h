@@ -118,6 +118,8 @@ class Simulation {
   bool ForgeOperation(const std::vector<std::string>& words);
   // The game message a hostile command names from word `at` on; false with the reason.
   bool ForgedMessage(const std::vector<std::string>& words, size_t at, std::vector<uint8_t>& out);
+  // The SafeID of the newest chat line TEXT received from that game player, -1 when none is held.
+  int32_t ReceivedChatSafeId(int player, const std::string& text) const;
   // The setup screen's commands (setup_commands.cpp): `setup ...`.
   bool SetupCommand(const std::vector<std::string>& words, bool& handled);
   // The voice key (voice_commands.cpp): `voice talk on|off`.
