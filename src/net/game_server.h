@@ -465,6 +465,11 @@ class GameServer : public GameServerServices {
   // the computer players come from the table, its players' slots are present with their
   // alliances, and the connected players' logos are loaded.
   void AssignPlayersFromSlots();
+  // A start table written for the players before they join (kvz-sim's scripts) names its
+  // players in the order of their net ids: its first client entry seats the connected client of
+  // the lowest net id, and so on, whatever net ids requests that were never answered held. The
+  // setup screen's own table names the setup numbers it seated and is taken as it stands.
+  void SeatTableInNetIdOrder(bool on) { seatInNetIdOrder_ = on; }
   // A new server after a host change: its sent entity commands, destructions and player settings,
   // and its announcements as the server (those of the change went to nobody), go to all again
   // with the resent byte set, its own requests to the old server are listed for
@@ -542,6 +547,11 @@ class GameServer : public GameServerServices {
     int player = -1;
   };
   std::vector<ChatLine> receivedChat;
+  // The network's messages shown in the game messages (the connections lost and made, the new
+  // server), newest last: how many were shown, and the last kShownNetMessagesKept of them.
+  static constexpr size_t kShownNetMessagesKept = 64;
+  uint64_t shownNetMessageCount = 0;
+  std::deque<std::string> shownNetMessages;
   int32_t talkStates[kNetPlayerSlotCount] = {};
   int32_t ownTalkState = 0;
   uint8_t voiceFlags[kNetPlayerSlotCount] = {};
@@ -697,6 +707,14 @@ class GameServer : public GameServerServices {
   // (RouteOf) and passes them to all.
   static constexpr uint32_t kResentFromSurvivorsMs = 20000;
   std::optional<uint32_t> hostChangedAt_;
+  bool seatInNetIdOrder_ = false;
+  // Gives the start table's client entries to the connected clients in net id order.
+  void SeatClientsInNetIdOrder();
+  // Shows a network message in the game messages for ten seconds.
+  void ShowNetMessage(const char* text);
+  // This computer became the server of a session with nobody else: the player is told who is
+  // gone.
+  void TellPlayersGone();
   Entity* CreateEntityHere(const EntityCreateInfo& info, EntityID id);
 
   std::unique_ptr<NetContext> ownContext_;

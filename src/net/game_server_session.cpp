@@ -86,12 +86,6 @@ namespace {
 constexpr size_t kMaxStatusText = 500;
 constexpr float kNetMessageShowTime = 10.0f;
 
-void ShowNetMessage(const char* text) {
-  MessageList& list = NetMessages();
-  list.defaultShowTime = kNetMessageShowTime;
-  list.Add(text);
-}
-
 // "%s %s" of two texts, at most kMaxStatusText characters.
 std::string Joined(const char* a, const char* b) {
   char text[kMaxStatusText + 1];
@@ -105,6 +99,36 @@ const char* RecordName(int player) {
 }
 
 }  // namespace
+
+void GameServer::ShowNetMessage(const char* text) {
+  MessageList& list = NetMessages();
+  list.defaultShowTime = kNetMessageShowTime;
+  list.Add(text);
+  ++shownNetMessageCount;
+  shownNetMessages.emplace_back(text);
+  if (shownNetMessages.size() > kShownNetMessagesKept) shownNetMessages.pop_front();
+}
+
+void GameServer::TellPlayersGone() {
+  // Beyond the transport's own report, which makes the session ready with this computer alone
+  // and goes on: the others dropped this player (his program stalled, or his line went dead),
+  // and from his chair the game would just go quiet. He is told whom he lost, in the message of
+  // a lost connection, with every name.
+  const int own = OwnPlayer();
+  std::string names;
+  for (int player = 0; player < kNetPlayerSlotCount; ++player) {
+    if (player == own || netPlayerSlots[player].present == 0 || IsComputerPlayer(player)) continue;
+    const char* name = RecordName(player);
+    if (name[0] == '\0') continue;
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  if (names.empty()) return;
+  char text[kMaxStatusText + 1];
+  std::snprintf(text, sizeof text, "%s %s %s", Texts().Get("nt_ConWith"), names.c_str(), Texts().Get("nt_lost"));
+  ShowNetMessage(text);
+  LogNet("\nGS: Says : %s", text);
+}
 
 void GameServer::OnDriverStatus(int code, int value) {
   if (GetGameState().appMode != AppMode::Mission || code < 0 || code > 6) return;
@@ -158,9 +182,16 @@ void GameServer::OnConnectionLost(const char* name, int player) {
   // The player reports the ends of no more moves, and is not asked whether he is ready.
   ForgetMoveReports(player);
   ForgetReadyReport(player);
-  char text[kMaxStatusText + 1];
-  std::snprintf(text, sizeof text, "%s %s %s", Texts().Get("nt_ConWith"), name ? name : "", Texts().Get("nt_lost"));
-  ShowNetMessage(text);
+  // A connection of no name known says nothing the player can use ("The connection with  is
+  // lost": a server left alone drops its table's players before it reports them); a server left
+  // alone names everyone it lost once its session is ready (TellPlayersGone).
+  if (name != nullptr && name[0] != '\0') {
+    char text[kMaxStatusText + 1];
+    std::snprintf(text, sizeof text, "%s %s %s", Texts().Get("nt_ConWith"), name, Texts().Get("nt_lost"));
+    ShowNetMessage(text);
+  } else {
+    LogNet("\nGS: the connection with player %d (no name known) is lost", player);
+  }
   GameStateStruct& game = GetGameState();
   if (game.appMode != AppMode::Mission) return;
   if (PlayerRecord* record = player >= 0 ? game.Player(player) : nullptr) record->lost = true;
@@ -248,6 +279,7 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
       const bool hostChanged = !first && driver_->PreviousServerPlayer() >= 0 &&
                                driver_->PreviousServerPlayer() != driver_->ServerPlayer();
       if (hostChanged) hostChangedAt_ = platform::GetTickCount();
+      if (hostChanged && server && missionRunning && driver_->GetClientCount() == 0) TellPlayersGone();
       if (first) {
         AssignPlayersFromSlots();
         for (uint8_t& v : voiceFlags) v = 0;

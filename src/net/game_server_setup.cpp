@@ -182,8 +182,30 @@ std::string GameServer::OwnSafeIdRefusal(const uint8_t* message, int length) con
   return {};
 }
 
+void GameServer::SeatClientsInNetIdOrder() {
+  auto& table = SetupStartTable();
+  // The clients' setup numbers in the map (a client's is its net id + 1), lowest first.
+  std::vector<int> present;
+  for (int slot = 0; slot < kNetPlayerSlotCount; ++slot) {
+    const int number = driver_->MapSlotPlayer(slot);
+    if (number >= 1 && number < kSetupSlotCount) present.push_back(number);
+  }
+  std::sort(present.begin(), present.end());
+  present.erase(std::unique(present.begin(), present.end()), present.end());
+  size_t next = 0;
+  for (int k = 0; k < kSetupSlotCount; ++k) {
+    uint8_t& id = table[kSetupStartPlayers + k];
+    if (id == kEmptySetupSlot || id == 0 || id >= kFirstComputerSetupNumber) continue;
+    // An entry for a player who did not come seats nobody.
+    const uint8_t seated = next < present.size() ? static_cast<uint8_t>(present[next++]) : kEmptySetupSlot;
+    if (seated != id) LogNet("\nGS: start table entry %d of setup number %d seats setup number %d", k, id, seated);
+    id = seated;
+  }
+}
+
 void GameServer::AssignPlayersFromSlots() {
   if (driver_ == nullptr) return;
+  if (seatInNetIdOrder_) SeatClientsInNetIdOrder();
   const auto& table = SetupStartTable();
   // The map still names the players by setup number (the server 0, a client its net id + 1).
   const int own = OwnPlayer();

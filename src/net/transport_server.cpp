@@ -120,7 +120,15 @@ int NetServer::FindOrAddClient(const SocketAddress& address) {
   // NETMSG_SYN (CompleteConnection). Until then it holds no player's place: it is not counted,
   // and when no slot is free the request that waited longest gives way, so a stranger who
   // never answers keeps nobody out.
+  // The first free slot above every slot taken, so that the net ids follow the order of the
+  // requests (one that a stranger's request held and gave up is taken again only when none is
+  // free above): a start table written before the players joined names them in that order.
   int free = -1;
+  int taken = -1;
+  for (int c = 0; c < kClientSlots; ++c) {
+    if (clients_[c].connected || clients_[c].pending) taken = c;
+  }
+  for (int c = taken + 1; c < kClientSlots && free < 0; ++c) free = c;
   for (int c = 0; c < kClientSlots && free < 0; ++c) {
     if (!clients_[c].connected && !clients_[c].pending) free = c;
   }

@@ -411,6 +411,28 @@ TEST_F(TransportTest, RequestsWithoutTheirAnswerTakeNoSlot) {
   EXPECT_TRUE(server.slots.lost.empty());
 }
 
+// The net ids follow the order of the requests: a stranger's request that held net id 0 and was
+// forgotten gives that id to nobody while one above the players' is free, so that the second
+// player to join gets net id 2, not the first's predecessor's 0.
+TEST_F(TransportTest, NetIdsFollowTheOrderOfTheRequestsPastAForgottenOne) {
+  TransportComputer& server = AddServer();
+  server.server()->SetPlayerCount(4);
+  const Bytes payload = EncodeConnect("Stranger");
+  network_.Inject({SimIp(5), 41000}, {SimIp(1), kGamePort},
+                  BuildDatagram({NETMSG_CONNECT, 7, -1, 1, 0, 0, 0}, payload.data(), payload.size()));
+  ASSERT_TRUE(RunUntil([&] { return server.server()->IsPending(0); }));
+  TransportComputer& first = AddClient(2, "First");
+  Connect(first);
+  EXPECT_EQ(first.client()->OwnNetId(), 1);
+  // Ten resend periods later the stranger's request is forgotten.
+  RunFor(11000);
+  EXPECT_FALSE(server.server()->IsPending(0));
+  TransportComputer& second = AddClient(3, "Second");
+  Connect(second);
+  EXPECT_EQ(second.client()->OwnNetId(), 2);
+  EXPECT_EQ(server.server()->ClientCount(), 2);
+}
+
 // A connected client is known by its whole address: data, acknowledgements and pings in its name
 // from another port of its computer change nothing, and do not count as hearing from it.
 TEST_F(TransportTest, AClientIsKnownByItsAddressAndPort) {

@@ -24,10 +24,15 @@
 # unacknowledged after ten sends, and at 30 % loss each way (a send and its acknowledgement both
 # through about half the time) that befalls about one datagram in a thousand, so an unlimited
 # run would end a connection in some runs and not in others.
+# With a third argument "stray" the three play on the loopback once, after a stranger's lone
+# requests to join (never answered) from eight ports of an address took net id 0 before the
+# second computer joined: the scripts' start table seats the computers in the order they joined.
+# With a third argument "alone" the third computer's program stalls for 14 s after turn 1: the
+# others go on without it, and it tells its player whom it lost ("message ..." and net.log).
 # With a third argument "resent", "ownsafeid", "race", "hostload" or "joinload" a host change is
 # attacked or under way with creations (below), in as many games as the fourth argument says (1
 # unless given), three at a time.
-# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30|resent|ownsafeid|race|hostload|joinload [RUNS]]
+# Usage: kvz_sim_net3_test.sh PATH_TO_MKDEMO PATH_TO_KVZ_SIM [netns|loss30|stray|alone|resent|ownsafeid|race|hostload|joinload [RUNS]]
 set -euo pipefail
 mkdemo=$1
 sim=$2
@@ -116,6 +121,19 @@ play() {
   # shellcheck disable=SC2086
   start host net_host3.txt 1 ${options[0]}
   net_await_host "${pids[0]}"
+  if [ "$kind" = stray ]; then
+    # A stranger's lone requests to join from ports of an address that never answers, before the
+    # second computer joins: the host acknowledges them under net id 0 and forgets them ten
+    # seconds later, meanwhile the second computer and the third get net ids 1 and 2.
+    cp -r "$work/host" "$work/other"
+    for ((i = 0; i < 8; ++i)); do
+      printf 'net spoof %s.1:3000 -1 7 1 1 connect Stranger\nnet wait 100\n' "$net"
+    done > "$work/other/sim/stray.txt"
+    timeout 60 "$sim" "$work/other" 'sim\stray.txt' --bind "$net.9" > "$work/other.out" 2>&1 ||
+      net_fail "the stranger's requests were not sent"
+    net_await_line "$work/host/logs/net.log" "Net: Send connection acknowledge to client (NetID == 0)" "${pids[0]}" ||
+      net_fail "the host did not answer the stranger"
+  fi
   # shellcheck disable=SC2086
   if [ "$mode" = netns ] && [ "$kind" != netem ]; then
     # Broadcast discovery from the third computer's namespace finds the host, once it listens
@@ -351,6 +369,71 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
   # at once, in a sanitizer build on two cores, took minutes before the first turn.
   net_parts=3
   net_at_once hostchange_game $(seq -f "run%g" 1 "$runs")
+  exit 0
+fi
+
+if [ "$mode" = stray ]; then
+  address_scripts
+  play stray
+  compare 1 4 host join third
+  check_moves "$work/host/turn4.txt"
+  # The start table's entries of setup numbers 1 and 2 seated the second and the third computer.
+  for side in host join third; do
+    grep -qxF 'GS: start table entry 1 of setup number 1 seats setup number 2' "$work/$side/logs/net.log" &&
+      grep -qxF 'GS: start table entry 2 of setup number 2 seats setup number 3' "$work/$side/logs/net.log" ||
+      net_fail "$side did not seat the players in the order of their net ids"
+  done
+  grep -F 'Net: Send connection acknowledge to client' "$work/host/logs/net.log"
+  echo "three computers after a stranger's requests: ok"
+  exit 0
+fi
+
+if [ "$mode" = alone ]; then
+  # Turn 1 as ever; then the third computer's program stalls 14 s (SIGSTOP, SIGCONT): the others
+  # drop it after ten seconds of silence and go on, and it finds nobody when it runs again, makes
+  # itself the server of a session with itself alone and tells its player whom it lost.
+  address_scripts
+  for side in host join third; do
+    script=$work/$side/sim/net_${side}3.txt
+    sed -i '/^net await chat dumped1 2 60$/q' "$script"
+    if [ "$side" = third ]; then
+      printf 'net await left 0 90\nnet await session 60\nrun 2\n' >> "$script"
+    else
+      printf 'net await left 2 60\nrun 2\n' >> "$script"
+    fi
+  done
+  pids=()
+  start host net_host3.txt 1
+  net_await_host "${pids[0]}"
+  start join net_join3.txt 2
+  net_await_line "$work/host.out" "reached players 2" "${pids[0]}" || net_fail "the second computer did not join"
+  start third net_third3.txt 3
+  for k in 0 1 2; do
+    net_await_line "$work/${sides[k]}.out" "reached chat dumped1 2" "${pids[k]}" || net_fail "turn 1 did not end"
+  done
+  third=$(pgrep -P "${pids[2]}")
+  kill -STOP "$third"
+  net_await_line "$work/host.out" "reached left 2" "${pids[0]}" || net_fail "the host did not drop the third computer"
+  net_await_line "$work/join.out" "reached left 2" "${pids[1]}" || net_fail "the second computer did not drop the third"
+  sleep 2
+  kill -CONT "$third"
+  statuses=""
+  for pid in "${pids[@]}"; do
+    status=0
+    wait "$pid" || status=$?
+    statuses="$statuses $status"
+  done
+  pids=()
+  [ "$statuses" = " 0 0 0" ] || net_fail "statuses$statuses"
+  compare 1 1 host join third
+  grep -qx 'message The connection with Host, Guest is lost' "$work/third.out" ||
+    net_fail "the third computer's player was not told whom he lost"
+  grep -qxF 'GS: Says : The connection with Host, Guest is lost' "$work/third/logs/net.log" ||
+    net_fail "the third computer's net.log does not say whom it lost"
+  ! grep -qx 'message The connection with  is lost' "$work/third.out" || net_fail "a lost connection of no name was shown"
+  grep -F -e 'Net: No other players connected to server' -e 'GS: Says :' "$work/third/logs/net.log"
+  grep '^message ' "$work/third.out"
+  echo "a computer left alone: ok"
   exit 0
 fi
 

@@ -92,9 +92,22 @@ void Simulation::NetworkFrame() {
                        : nextFrameTick_ + static_cast<uint32_t>(frameMs_);
   GameServer& server = GetGameServer();
   server.Update();
+  PrintNetMessages();
   VoiceFrame(frameMs_);
   if (!mission_ && server.missionRunning && GetGameState().appMode == AppMode::Mission) mission_ = true;
   BindCreatedUnits();
+}
+
+void Simulation::PrintNetMessages() {
+  // Each network message the game shows the player, as a line of its own.
+  const GameServer& server = GetGameServer();
+  const uint64_t kept = server.shownNetMessages.size();
+  const uint64_t first = server.shownNetMessageCount - kept;
+  if (printedNetMessages_ < first) printedNetMessages_ = first;
+  for (; printedNetMessages_ < server.shownNetMessageCount; ++printedNetMessages_) {
+    std::printf("message %s\n", server.shownNetMessages[static_cast<size_t>(printedNetMessages_ - first)].c_str());
+  }
+  std::fflush(stdout);
 }
 
 void Simulation::BindCreatedUnits() {
@@ -228,6 +241,9 @@ bool Simulation::NetOperation(const std::vector<std::string>& w) {
     table[kSetupStartAlliances + k] = static_cast<uint8_t>(v[1]);
     table[kSetupStartIslands + k] = static_cast<uint8_t>(v[2]);
     slotsGiven_ = true;
+    // The clients are named in the order they join, which their net ids keep, whatever ids
+    // strangers' unanswered requests held meanwhile.
+    server.SeatTableInNetIdOrder(true);
     return true;
   }
   if (op == "host") {

@@ -154,6 +154,9 @@ class Simulation {
   bool network_ = false;
   // The script gave the start table itself (`net slot`): no setup screen opens.
   bool slotsGiven_ = false;
+  // The network messages the game showed that were printed ("message TEXT").
+  uint64_t printedNetMessages_ = 0;
+  void PrintNetMessages();
   uint32_t nextFrameTick_ = 0;
   struct PendingUnit {
     std::string name;
