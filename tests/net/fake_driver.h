@@ -93,6 +93,9 @@ class FakeDriver : public NullNetDriver {
   const NetMessageHistory* SentHistory() const override { return &sentHistory; }
   const NetMessageHistory* ReceivedHistory() const override { return &receivedHistory; }
   int FindReceivedSafeID(int32_t safeId) const override { return receivedHistory.Find(safeId); }
+  bool NumberedHere(int32_t safeId) const override {
+    return std::find(numbered.begin(), numbered.end(), safeId) != numbered.end();
+  }
   void ClearHistories() override {
     sentHistory.Clear();
     receivedHistory.Clear();
@@ -162,6 +165,7 @@ class FakeDriver : public NullNetDriver {
   uint32_t serverTime = 0;
   bool firstCreation = false;
   std::vector<Sent> stored;
+  std::vector<int32_t> numbered;  // the SafeIDs this computer numbered
   bool historyEnabled = true;
   NetMessageHistory sentHistory{false};
   NetMessageHistory receivedHistory{true};

@@ -276,6 +276,83 @@ TEST_F(GameServerMessagesTest, ACreationsUpgradeLevelIsOneItsTemplateHas) {
   tank_->upgradeResearchCost[1].time = 0;
 }
 
+// After a host change the new server takes a survivor's copy of an old server's announcement
+// under a SafeID it numbered itself only when the copy announces the request it sent under that
+// SafeID; the others it neither carries out nor passes on. Copies under other SafeIDs it carries
+// out and passes on as ever.
+TEST_F(GameServerMessagesTest, ACopyUnderTheNewServersOwnSafeIdMustAnnounceTheRequestItSentUnderIt) {
+  LogCapture log;
+  BeServer(1);
+  driver_.players = 3;
+  driver_.serverPlayer = 1;
+  driver_.previousServerPlayer = 0;
+  // Players 1 and 2 in alliances 0 and 1 play on.
+  SessionSettings().ownAlliance = 0;
+  for (int player : {1, 2}) {
+    server_.netPlayerSlots[player].present = 1;
+    server_.netPlayerSlots[player].alliance = player == 2 ? 1 : 0;
+  }
+  ASSERT_EQ(server_.HandleDriverEvent(kDriverSessionReady, NetEvent{}), -1);  // the change ends
+  ASSERT_TRUE(server_.IsNetworkGame());
+  Entity* target = Spawn(2, 400, 400);
+  ASSERT_NE(target, nullptr);
+  // What this computer sent before the change (its SafeIDs 1, 9, 17 and 25 from net id 1): a chat
+  // line to all and two creation requests to the old server; 25 is forgotten.
+  driver_.numbered = {1, 9, 17, 25};
+  CreateEntityMessage request;
+  request.typeCode = static_cast<uint16_t>(tank_->typeCode);
+  request.owner = 1;
+  request.x = 300;
+  request.z = 200;
+  driver_.RecordSent(WriteChat("calm1"), 1, kToAllPlayers);
+  driver_.RecordSent(WriteCreateEntityRequest(request), 9, 0);
+  driver_.RecordSent(WriteCreateEntityRequest(request), 17, 0);
+  auto creation = [&](int owner, EntityID id) {
+    CreateEntityMessage m = request;
+    m.owner = owner;
+    m.id = id;
+    Bytes bytes = WriteCreateEntity(m);
+    bytes[1] = 1;  // sent again
+    return bytes;
+  };
+  Bytes destruction = WriteDestroyEntity(target->Id());
+  destruction[1] = 1;
+  struct Case {
+    const char* what;
+    Bytes message;
+    int32_t safeId;
+    EntityID created;  // kNoEntity: none
+    bool carriedOut;
+  };
+  const Case cases[] = {
+      {"a creation under the chat line's SafeID", creation(2, 0x20000040), 1, 0x20000040, false},
+      {"a destruction under the chat line's SafeID", destruction, 1, kNoEntity, false},
+      {"another player's creation under the own request's SafeID", creation(2, 0x20000041), 17, 0x20000041, false},
+      {"a creation under a SafeID no longer held", creation(1, 0x10000042), 25, 0x10000042, false},
+      {"the own request's announcement", creation(1, 0x10000043), 9, 0x10000043, true},
+      {"a creation under another computer's SafeID", creation(2, 0x20000044), 26, 0x20000044, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    driver_.stored.clear();
+    driver_.Put(c.message, 2, c.safeId, 1);
+    server_.Update();
+    const bool changed = c.created != kNoEntity ? server_.FindEntity(c.created) != nullptr : target->IsBeingDestroyed();
+    EXPECT_EQ(changed, c.carriedOut);
+    // Passed on to all with its SafeID, or to nobody.
+    ASSERT_EQ(driver_.stored.size(), c.carriedOut ? 1u : 0u);
+    if (c.carriedOut) {
+      EXPECT_EQ(driver_.stored[0].destination, kToAllPlayers);
+      EXPECT_EQ(driver_.stored[0].bytes, FakeDriver::Framed(c.message, c.safeId));
+    }
+  }
+  // (The refusals of one type and sender are logged once a second: the first.)
+  const std::string netLog = log.Read("net.log");
+  EXPECT_NE(netLog.find("from player 2 dropped: announcement sent again with SafeID == 1: this computer sent a message "
+                        "of type 18 under that SafeID, which it does not announce"),
+            std::string::npos);
+}
+
 TEST_F(GameServerMessagesTest, CommandBatchesApplyOnTheirLastPartAndTheServerRelaysThem) {
   BeServer();
   driver_.players = 3;
