@@ -417,13 +417,7 @@ if [ "$mode" = alone ]; then
   net_await_line "$work/join.out" "reached left 2" "${pids[1]}" || net_fail "the second computer did not drop the third"
   sleep 2
   kill -CONT "$third"
-  statuses=""
-  for pid in "${pids[@]}"; do
-    status=0
-    wait "$pid" || status=$?
-    statuses="$statuses $status"
-  done
-  pids=()
+  net_statuses
   [ "$statuses" = " 0 0 0" ] || net_fail "statuses$statuses"
   compare 1 1 host join third
   grep -qx 'message The connection with Host, Guest is lost' "$work/third.out" ||

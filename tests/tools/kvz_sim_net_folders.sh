@@ -90,6 +90,19 @@ net_await_host() {
     net_fail "the host opened no game"
 }
 
+# net_statuses: waits for every process of `pids`, in turn; their exit statuses in $statuses
+# (" S1 S2 ..."), `pids` emptied.
+net_statuses() {
+  local pid status
+  statuses=""
+  for pid in "${pids[@]}"; do
+    status=0
+    wait "$pid" || status=$?
+    statuses="$statuses $status"
+  done
+  pids=()
+}
+
 # net_start SIDE K ARGUMENTS...: one kvz-sim computer in the background in SIDE's folder, bound
 # to $net.K (in mode netns: in namespace computerK, bound to the any address), with a limit of
 # $net_limit seconds (150 unless set); its output in $work/SIDE.out and .err, its pid in `pids`.

@@ -114,13 +114,7 @@ net_start host 1 'sim\setup_host.txt'
 net_await_host "${pids[-1]}"
 net_start join 2 'sim\setup_join.txt'
 net_start third 3 'sim\setup_third.txt'
-statuses=""
-for pid in "${pids[@]}"; do
-  status=0
-  wait "$pid" || status=$?
-  statuses="$statuses $status"
-done
-pids=()
+net_statuses
 [ "$statuses" = " 0 0 0" ] || net_fail "statuses$statuses"
 for side in "${sides[@]}"; do
   grep -qx "reached mission" "$work/$side.out" || net_fail "$side did not reach the mission"
