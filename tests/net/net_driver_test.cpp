@@ -101,6 +101,15 @@ TEST_F(NetDriverTest, SafeIdsAreTheNetIdPlusEights) {
   ASSERT_EQ(At(0).received.size(), 3u);
   EXPECT_EQ(At(0).received[0], (std::pair<int, std::string>{3, Text(Message({18, 0, 3, 4}))}));
   EXPECT_EQ(At(1).received.size(), 3u);
+  // Each computer knows the SafeIDs it numbered, and only those: not the next one, nor another's.
+  struct Case {
+    size_t computer;
+    int32_t safeId;
+    bool numbered;
+  };
+  const Case cases[] = {{0, 7, true}, {0, 23, true}, {0, 31, false}, {0, 18, false}, {0, -1, false},
+                        {3, 2, true}, {3, 18, true}, {3, 26, false}, {3, 15, false}, {1, 0, false}};
+  for (const Case& c : cases) EXPECT_EQ(At(c.computer).driver.NumberedHere(c.safeId), c.numbered) << c.computer << " " << c.safeId;
 }
 
 TEST_F(NetDriverTest, OnTheSetupScreenDestinationsAreSetupNumbers) {
