@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -680,6 +681,11 @@ class GameServer : public GameServerServices {
   // server: its SafeID is one this computer numbered, and it announces no request this computer
   // sent under it. Empty when it is carried out.
   std::string OwnSafeIdRefusal(const uint8_t* message, int length) const;
+  // What this computer's own messages in its sent history change, by SafeID, as the host change
+  // that made it the server ended: kept for the whole time it takes the survivors' copies, however
+  // old the messages grow in the history meanwhile.
+  void NoteOwnSentAtHostChange();
+  std::unordered_map<int32_t, std::vector<int64_t>> ownSentAtHostChange_;
   // The sent-history indices of the own requests to the old server (ProcessMessagesForServer).
   std::vector<int> reprocessList_;
 

@@ -885,6 +885,7 @@ void GameServer::ResetMessages() {
   for (auto& queue : receivedTubes_) queue.clear();
   for (auto& kind : lastRefusalLog_) std::fill(std::begin(kind), std::end(kind), 0u);
   hostChangedAt_.reset();
+  ownSentAtHostChange_.clear();
   receivedChat.clear();
   for (int32_t& s : talkStates) s = 0;
   for (uint8_t& v : voiceFlags) v = 0;

@@ -279,6 +279,7 @@ int GameServer::HandleDriverEvent(int code, const NetEvent& event) {
       const bool hostChanged = !first && driver_->PreviousServerPlayer() >= 0 &&
                                driver_->PreviousServerPlayer() != driver_->ServerPlayer();
       if (hostChanged) hostChangedAt_ = platform::GetTickCount();
+      if (hostChanged && server) NoteOwnSentAtHostChange();
       if (hostChanged && server && missionRunning && driver_->GetClientCount() == 0) TellPlayersGone();
       if (first) {
         AssignPlayersFromSlots();

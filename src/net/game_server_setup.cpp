@@ -164,20 +164,36 @@ bool GameServer::IsResentAnnouncement(const uint8_t* message, int length) {
   return length >= 2 && message[1] != 0 && ResentAfterHostChange(message[0]);
 }
 
+void GameServer::NoteOwnSentAtHostChange() {
+  ownSentAtHostChange_.clear();
+  const NetMessageHistory* sent = driver_ != nullptr ? driver_->SentHistory() : nullptr;
+  if (sent == nullptr) return;
+  ForEachEntry(*sent, [&](int, const NetHistoryEntry& e) {
+    if (driver_->NumberedHere(e.safeId)) ownSentAtHostChange_[e.safeId] = ChangeOf(e.message.data(), e.message.size() - kSafeIdSize);
+  });
+}
+
 std::string GameServer::OwnSafeIdRefusal(const uint8_t* message, int length) const {
   if (driver_ == nullptr || !driver_->NumberedHere(currentSafeId_)) return {};
-  // This computer sent something under that SafeID before the host change, to all: every other
-  // survivor holds that SafeID and drops the copy this computer would pass on, so that carrying
-  // out anything but the old server's announcement of this computer's own request under it (its
-  // requests' announcements bear their SafeIDs) would change this world alone.
-  const NetMessageHistory* sent = driver_->SentHistory();
-  const int index = sent != nullptr ? sent->Find(currentSafeId_) : -1;
-  if (index < 0) return "this computer numbered the SafeID for a message it no longer holds";
-  const NetHistoryEntry& own = sent->Entry(index);
-  if (own.message.size() < kMinFramedMessage) return "this computer numbered the SafeID for a message it no longer holds";
+  // This computer sent something under that SafeID, to all: every other survivor holds that
+  // SafeID and drops the copy this computer would pass on, so that carrying out anything but the
+  // old server's announcement of this computer's own request under it (its requests'
+  // announcements bear their SafeIDs) would change this world alone.
+  std::vector<int64_t> own;
+  if (auto it = ownSentAtHostChange_.find(currentSafeId_); it != ownSentAtHostChange_.end()) {
+    own = it->second;
+  } else if (const NetMessageHistory* sent = driver_->SentHistory()) {
+    // Sent since the change.
+    const int index = sent->Find(currentSafeId_);
+    if (index >= 0 && sent->Entry(index).message.size() >= kMinFramedMessage) {
+      const std::vector<uint8_t>& bytes = sent->Entry(index).message;
+      own = ChangeOf(bytes.data(), bytes.size() - kSafeIdSize);
+    }
+  }
+  if (own.empty()) return "this computer numbered the SafeID for a message it no longer holds";
   const std::vector<int64_t> announced = ChangeOf(message, static_cast<size_t>(length));
-  if (announced.empty() || announced != ChangeOf(own.message.data(), own.message.size() - kSafeIdSize)) {
-    return "this computer sent a message of type " + std::to_string(own.message[0]) + " under that SafeID, which it does not announce";
+  if (announced.empty() || announced != own) {
+    return "this computer sent a message of type " + std::to_string(own[0]) + " under that SafeID, which it does not announce";
   }
   return {};
 }

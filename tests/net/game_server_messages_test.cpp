@@ -292,19 +292,21 @@ TEST_F(GameServerMessagesTest, ACopyUnderTheNewServersOwnSafeIdMustAnnounceTheRe
     server_.netPlayerSlots[player].present = 1;
     server_.netPlayerSlots[player].alliance = player == 2 ? 1 : 0;
   }
+  // What this computer sent (its SafeIDs 1, 9, 17 and 25 from net id 1): before the change a chat
+  // line to all, which its history forgets soon after; two creation requests to the old server
+  // (made after the change here, so that the change does not carry them out); 25 is forgotten.
+  driver_.numbered = {1, 9, 17, 25};
+  driver_.RecordSent(WriteChat("calm1"), 1, kToAllPlayers);
   ASSERT_EQ(server_.HandleDriverEvent(kDriverSessionReady, NetEvent{}), -1);  // the change ends
   ASSERT_TRUE(server_.IsNetworkGame());
+  driver_.sentHistory.Clear();
   Entity* target = Spawn(2, 400, 400);
   ASSERT_NE(target, nullptr);
-  // What this computer sent before the change (its SafeIDs 1, 9, 17 and 25 from net id 1): a chat
-  // line to all and two creation requests to the old server; 25 is forgotten.
-  driver_.numbered = {1, 9, 17, 25};
   CreateEntityMessage request;
   request.typeCode = static_cast<uint16_t>(tank_->typeCode);
   request.owner = 1;
   request.x = 300;
   request.z = 200;
-  driver_.RecordSent(WriteChat("calm1"), 1, kToAllPlayers);
   driver_.RecordSent(WriteCreateEntityRequest(request), 9, 0);
   driver_.RecordSent(WriteCreateEntityRequest(request), 17, 0);
   auto creation = [&](int owner, EntityID id) {

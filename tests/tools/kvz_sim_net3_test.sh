@@ -167,6 +167,7 @@ play() {
     fi
     # The host's own process (timeout's child).
     kill -9 "$(pgrep -P "${pids[0]}")"
+    [ "$mode" = joinload ] && : > "$work/join/killed"
     if [ "$mode" = race ]; then
       # The flood ends once the survivors' session is ready again.
       net_await_line "$work/join.out" "reached session" "${pids[1]}" ||
@@ -266,8 +267,8 @@ fi
 #             flood the new server throughout the change: the third computer still comes back;
 #   hostload  the host ends its first turn late and makes four tanks at the moment its process
 #             is ended;
-#   joinload  the second computer, the new server to be, asks for four tanks at the moment the
-#             host's process is ended: each stands once on both survivors.
+#   joinload  the second computer, the new server to be, asks for two tanks as the host's process
+#             is ended and for two more right after: each stands once on both survivors.
 if [ "$mode" = resent ] || [ "$mode" = race ] || [ "$mode" = hostload ] || [ "$mode" = ownsafeid ] ||
   [ "$mode" = joinload ]; then
   runs=${4:-1}
@@ -288,11 +289,13 @@ net forge 1000 resent create DemoPanzer 2 -12950 -13850' "$work/third/sim/net_th
 net forge 200 safeid chat 1 dumped1 resent destroy 0x00000003' "$work/third/sim/net_third3k.txt"
         ;;
       joinload)
-        # The second computer, the new server to be, asks for four tanks at the moment the host's
-        # process is ended: the old server announces some to some computers and dies; each lands
-        # once on both survivors, under its request's SafeID.
+        # The second computer, the new server to be, asks for two tanks as the host's process is
+        # ended and for two more once it is: the old server announces the first two, or some of
+        # them to some computers, and dies; the new server carries out the others itself once
+        # its session is ready. Each lands once on both survivors, under its request's SafeID.
         sed -i '/^net await chat dumped1 2 60$/a unit j1 DemoPanzer 1 -13300 -13860 2\
 unit j2 DemoPanzer 1 -13250 -13860 2\
+net await file killed 60\
 unit j3 DemoPanzer 1 -13200 -13860 2\
 unit j4 DemoPanzer 1 -13050 -13860 2' "$work/join/sim/net_join3k.txt"
         ;;
@@ -347,9 +350,11 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
               "$work/join/turn4.txt" | wc -l)" = 1 ] ||
               net_fail "the second computer's tank at $x is not there once:" "$(grep ' owner 1 ' "$work/join/turn4.txt")"
           done
-          echo "joinload: the new server carried out $(grep -c 'GS: carry out the own request of type' \
-            "$work/join/logs/net.log" || true) of its own requests itself, dropped $(grep -c 'GS: message of type [0-9]* with SafeID == [0-9]* carried out already' \
-            "$work/join/logs/net.log" || true) copies carried out already"
+          local itself
+          itself=$(grep -c 'GS: carry out the own request of type 6 ' "$work/join/logs/net.log" || true)
+          [ "$itself" -ge 2 ] || net_fail "the new server carried out $itself of its own creation requests itself, not 2 or more"
+          echo "joinload: the new server carried out $itself of its own creation requests itself, dropped $(grep -c \
+            'GS: message of type [0-9]* with SafeID == [0-9]* carried out already' "$work/join/logs/net.log" || true) copies"
           ;;
       esac
       [ "$mode" = race ] || break
