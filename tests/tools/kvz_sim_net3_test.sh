@@ -329,6 +329,10 @@ unit c4 DemoPanzer 0 -14050 -14000 2' "$work/host/sim/net_host3.txt"
       compare 1 1 host join third
       sides=(join third)
       compare 2 4 join third
+      # The survivors' copies for the new server alone are its own game's, which its relay does
+      # not count among those it dropped.
+      ! grep -q 'addressed to some players only' "$work/join/logs/net.log" ||
+        net_fail "the new server's relay logged a copy for it alone as dropped"
       case $mode in
         ownsafeid)
           # Both forgeries went out under the new server's SafeIDs and were refused there.
@@ -464,6 +468,8 @@ game() {
       compare 1 1 host join third
       sides=(join third)
       compare 2 4 join third
+      ! grep -q 'addressed to some players only' "$work/join/logs/net.log" ||
+        net_fail "the new server's relay logged a copy for it alone as dropped"
       for line in 'NDRV: New server listening!' 'Call SendAllSavedMsg()' 'End of posible lost data resending'; do
         grep -qxF "$line" "$work/join/logs/net.log" || net_fail "the new server's net.log has no \"$line\""
       done
