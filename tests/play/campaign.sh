@@ -13,7 +13,8 @@
 #    the pointer on each), and with no tank left on the isle the mission is lost at once: the lost
 #    screen shows, and a click on it brings back the main menu without "Resume". (The first
 #    mission's lost end, by the enemy's fire, is lose.sh.)
-# 3. The second goal as it is worded: from the same autosave, a tank selected (the first goal),
+# 3. The second goal as it is worded: from the same autosave, a tank chosen by a quick click (the
+#    pointer's move, press and release before a frame has looked there; the first goal),
 #    turns 1 and 2 ended, and in turn 3 two of the three tanks destroy themselves (Ctrl+K with the
 #    pointer on each); at the end of turn 3 one tank holds the isle, and the mission is lost, not
 #    won: its second goal stays open and the text box says why.
@@ -190,7 +191,8 @@ second=$(echo "$tanks" | sed -n 2p)
 kept=$(echo "$tanks" | sed -n 3p)
 play_run < <(
   load_autosave m3_loaded.txt
-  printf 'clickon 0 %s\nwait 10\ndump m3_selected.txt\n' "$kept"
+  # The tank chosen by a quick click (its move, press and release before a frame looked there).
+  printf 'quickclickon 0 %s\nwait 10\ndump m3_selected.txt\n' "$kept"
   for _ in 1 2; do printf 'key 14\nwait 5\nuntilstate 150000 myturn\n'; done
   echo "dump m3_turn3.txt"
   destroy_tank "$first" wait
