@@ -229,18 +229,16 @@ SCRIPT
 # loads) and PLAY_LOAD_SITE_PLAYERS their owners: the reports are compared without them, their
 # requests, and their owners' tubes.
 play_state_of() {
-  awk -v ids="${PLAY_LOAD_SITES:-} ${PLAY_FRAME_SITES:-}" -v players="${PLAY_LOAD_SITE_PLAYERS:-}" \
-      -v hqs="${PLAY_FRAME_HQS:-}" '
+  awk -v ids="${PLAY_LOAD_SITES:-}" -v players="${PLAY_LOAD_SITE_PLAYERS:-}" '
     BEGIN { sites = split(ids, l, " "); for (i = 1; i <= sites; ++i) site[l[i]] = 1
-            n = split(players, l, " "); for (i = 1; i <= n; ++i) owner[l[i]] = 1
-            n = split(hqs, l, " "); for (i = 1; i <= n; ++i) hq[l[i]] = 1 }
+            n = split(players, l, " "); for (i = 1; i <= n; ++i) owner[l[i]] = 1 }
     NR == FNR { if ($1 == "entity") player[$2] = $4; next }
     $1 == "mission" { $6 = "-" }
     ($1 == "entity" || $1 == "construction") && ($2 in site) { next }
     $1 == "tube" && ($3 in owner) { next }
     # A headquarters sends its free drones to those sites at once: the free and working drones of
-    # the headquarters of their owners (or of those named) are compared as one set.
-    $1 == "ehq" && ((player[$2] in owner) || ($2 in hq)) {
+    # the headquarters of their owners are compared as one set.
+    $1 == "ehq" && (player[$2] in owner) {
       line = $1; k = 0; list = 0
       for (i = 2; i <= NF; ++i) {
         split($i, r, "/")
