@@ -404,6 +404,30 @@ untilstate 30000 camera
 SCRIPT
 }
 
+# The script lines that bring the camera to the demo's tanks on the east isle (Space) and take it
+# seven wheel notches out over the isle, until it stands still: the computer player's base and
+# its tanks come into view.
+play_view_east_isle() {
+  cat <<SCRIPT
+key 57
+wait 5
+untilstate 20000 camera
+move 320 240
+wheel 7
+wait 5
+untilstate 20000 camera
+SCRIPT
+}
+
+# The ground DX units east of where the mission places entity ID, as "X Z" (whole units).
+play_ground_east_of() {
+  local x z
+  read -r x z <<< "$("$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null | awk -v id="$1" '$1 == "entity" && $2 == id {
+    for (i = 3; i < NF; ++i) if ($i == "pos") { print $(i + 1), $(i + 3); exit } }')"
+  [ -n "$x" ] || play_fail "the demo places no $1"
+  awk -v x="$x" -v z="$z" -v d="$2" 'BEGIN { printf "%d %d\n", x + d, z }'
+}
+
 # The script lines that draw a box around tanks 2 and 3 of that view (tank 2 at the lower left,
 # tank 3 at the upper right) from open ground beside tank 2, up to the moment before the button
 # is let go: the button held on the ground until the game draws the box, then dragged past tank 3.
