@@ -46,13 +46,9 @@ play_run < <(
   cat <<SCRIPT
 turntimer stop
 onfail quit
-key 57
-wait 5
-untilstate 20000 camera
-move 320 240
-wheel 7
-wait 5
-untilstate 20000 camera
+SCRIPT
+  play_view_east_isle
+  cat <<SCRIPT
 move 560 200
 wait 2
 down 1

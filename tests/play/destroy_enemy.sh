@@ -33,14 +33,8 @@ save_and_quit() {
 }
 play_run < <(
   play_to_mission
+  play_view_east_isle
   cat <<SCRIPT
-key 57
-wait 5
-untilstate 20000 camera
-move 320 240
-wheel 7
-wait 5
-untilstate 20000 camera
 dump before.txt
 clickon 0 $TANK
 wait 10

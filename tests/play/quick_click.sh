@@ -13,11 +13,8 @@ TANK=0x00000003
 OTHER=0x00000002
 
 play_make_demo
-"$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null > "$PLAY_DIR/placed.txt"
-read -r tx tz <<< "$(entity_xz "$PLAY_DIR/placed.txt" $TANK)"
-[ -n "$tx" ] || play_fail "the demo places no tank $TANK"
-TARGET_X=$(awk -v x="$tx" 'BEGIN { printf "%d", x + 32 }')
-TARGET_Z=$(awk -v z="$tz" 'BEGIN { printf "%d", z }')
+read -r TARGET_X TARGET_Z <<< "$(play_ground_east_of $TANK 32)"
+[ -n "$TARGET_X" ] || exit 1
 play_run < <(
   play_to_mission
   play_view_tanks
