@@ -53,7 +53,7 @@ hq_points=$(sed -n "s/^script: point $HQ at (\([0-9]*\), \([0-9]*\))$/\1 \2/p" "
 opened=$(shot_changes "$(play_shot 4)" "$(play_shot 5)" 0 150 213 440)
 closed=$(shot_changes "$(play_shot 4)" "$(play_shot 6)" 0 150 213 440)
 [ "$opened" -gt 8000 ] || play_fail "E opened no panel on the left ($opened pixels changed)"
-[ "$closed" -lt $((opened / 10)) ] || play_fail "the second E left the panel ($closed pixels differ from the view before, $opened with it)"
+[ "$closed" -lt $((opened / 4)) ] || play_fail "the second E left the panel ($closed pixels differ from the view before, $opened with it)"
 forecast=$(shot_changes "$(play_shot 6)" "$(play_shot 7)" 0 0 640 440)
 [ "$forecast" -gt 2000 ] || play_fail "G opened no forecast ($forecast pixels changed)"
 links=$(shot_colour_count "$(play_shot 8)" 248 220 128 37 140 224 170)
