@@ -386,6 +386,11 @@ play_shot() { printf '%s/play_%s_%d_%02d.tga' "$PLAY_OUTPUT" "$PLAY_NAME" "$PLAY
 # The log lines the game wrote, or a text of a log (logs/NAME).
 play_log() { cat "$PLAY_GAME/logs/${1:-log.log}"; }
 
+# The move orders the game logged, one "X Z DIRECTION" a line (its "Creating path to" lines).
+play_move_orders() {
+  play_log | sed -n 's/^Creating path to (\(-\{0,1\}[0-9]*\), \(-\{0,1\}[0-9]*\)) dir = \([0-9]*\)$/\1 \2 \3/p'
+}
+
 # The test's time, said at its end; past its budget the test fails.
 play_done() {
   local spent=$(($(date +%s) - PLAY_START))

@@ -37,7 +37,7 @@ SCRIPT
 
 before=$(play_dump before.txt)
 after=$(play_dump after.txt)
-order=$(play_log | sed -n 's/^Creating path to (\(-\{0,1\}[0-9]*\), \(-\{0,1\}[0-9]*\)) dir = \([0-9]*\)$/\1 \2 \3/p')
+order=$(play_move_orders)
 [ "$(echo "$order" | grep -c .)" = 1 ] || play_fail "the click on the ground gave $(echo "$order" | grep -c .) move orders, not one: the quick click chose no tank"
 read -r x0 z0 <<< "$(entity_xz "$before" $TANK)"
 read -r x1 z1 <<< "$(entity_xz "$after" $TANK)"

@@ -37,7 +37,7 @@ SCRIPT
 before=$(play_dump before.txt)
 after=$(play_dump after.txt)
 [ -n "$(entity_xz "$before" $TANK)" ] || play_fail "no tank $TANK in the report"
-order=$(play_log | sed -n 's/^Creating path to (\(-\{0,1\}[0-9]*\), \(-\{0,1\}[0-9]*\)) dir = \([0-9]*\)$/\1 \2 \3/p')
+order=$(play_move_orders)
 [ "$(echo "$order" | grep -c .)" = 1 ] || play_fail "the click gave $(echo "$order" | grep -c .) move orders, not one"
 read -r x z dir <<< "$order"
 read -r x0 z0 <<< "$(entity_xz "$before" $TANK)"
