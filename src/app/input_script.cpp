@@ -209,11 +209,17 @@ bool InputScript::Expand(std::string_view line) {
     queue_.push_back(dump);
     return true;
   }
-  if ((command == "point" && (n == 2 || n == 4)) || (command == "clickon" && n == 3)) {
+  const bool quick = command == "quickclickon";
+  if ((command == "point" && (n == 2 || n == 4)) || ((command == "clickon" || quick) && n == 3)) {
     Action target{Step::kPoint};
-    const size_t at = command == "clickon" ? 2 : 1;
+    const size_t at = command == "point" ? 1 : 2;
     if (!EntityId(w[at], target.id)) return false;
-    if (command == "clickon" && !Integer(w[1], 0, 2, button)) return false;
+    if (command != "point" && !Integer(w[1], 0, 2, button)) return false;
+    if (quick) {
+      target.quickButton = button;
+      queue_.push_back(target);
+      return true;
+    }
     // An offset from the entity's point: a corner of a box drawn around it.
     if (n == 4 && !(Integer(w[2], -kCoordinateLimit, kCoordinateLimit, target.b) &&
                     Integer(w[3], -kCoordinateLimit, kCoordinateLimit, target.c))) {
@@ -370,6 +376,10 @@ bool InputScript::Pointing() {
     pointing_ = false;
     LogGeneral("script: point %s at (%d, %d)\n", name, target.x, target.y);
     Run({Step::kMove, target.x, target.y});
+    if (t.quickButton >= 0) {
+      Run({Step::kDown, t.quickButton, 1});
+      Run({Step::kUp, t.quickButton, 1});
+    }
     return true;
   }
   pointSeen_ = target.found;

@@ -128,6 +128,9 @@ class InputScript {
     // A point's target: an entity's id, or (with `ground`) the world point x, z.
     uint32_t id = 0;
     bool ground = false;
+    // A quick click's button (-1: none): the pointer's move, the press and the release go out in
+    // the tick the point ends, before any frame has seen the pointer there.
+    int quickButton = -1;
     float x = 0.0f;
     float z = 0.0f;
   };

@@ -220,19 +220,18 @@ void ClearFreeEntitiesOnScreen(Grid* grid) {
 
 // Step 15: the ray from the eye through the pointer; where it meets the ground (or water) is the
 // mouse ground point and the terrain marker.
+// The view the picks are taken from is kept, so that a click before the next frame can pick again.
 void PickGroundPoint(Grid* grid) {
   GameStateStruct& game = GetGameState();
-  FrameState& frame = GetFrameState();
   MissionFrameState& fs = GetMissionFrameState();
-  Vector3 corner, horizontal, vertical;
-  crGetNearPlane(corner, horizontal, vertical);
-  int32_t px = 0, py = 0;
-  Ui().GetPointerPos(px, py);
+  MissionFrameState::PickView& view = fs.pickView;
+  Ui().GetPointerPos(view.pointerX, view.pointerY);
+  const int32_t px = view.pointerX, py = view.pointerY;
   const CrContext& c = Cr();
   const float fx = c.screenWidth > 0 ? static_cast<float>(px) / static_cast<float>(c.screenWidth) : 0.0f;
   const float fy = c.screenHeight > 0 ? static_cast<float>(py) / static_cast<float>(c.screenHeight) : 0.0f;
-  const Vector3 eye(frame.CameraX(), frame.CameraY(), frame.CameraZ());
-  const Vector3 p = corner + horizontal * fx + vertical * (1.0f - fy);
+  const Vector3 eye = view.eye;
+  const Vector3 p = view.corner + view.horizontal * fx + view.vertical * (1.0f - fy);
   Vector3 d = p - eye;
   const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (length > 0.0f) d = d * (1.0f / length);
@@ -339,8 +338,7 @@ Entity* NearestScreenPoint(float limitSquared, const Entity* skipped) {
 // Step 20: what is under the pointer, without the lone selected entity and with everything.
 void PickHoverEntities(Grid* grid) {
   GameStateStruct& game = GetGameState();
-  FrameState& frame = GetFrameState();
-  const Vector3 eye(frame.CameraX(), frame.CameraY(), frame.CameraZ());
+  const Vector3 eye = GetMissionFrameState().pickView.eye;
   const Vector3 end = eye + GetMissionFrameState().rayDirection * kPickRayLength;
   const Entity* alone = AloneSelected();
   const Entity* const excluded[1] = {alone};
@@ -491,6 +489,12 @@ void MissionFrame() {
   if (game.appMode != AppMode::Mission) return;
   if (hooks.playerTick) hooks.playerTick(gameTime);
 
+  {
+    MissionFrameState::PickView& view = fs.pickView;
+    crGetNearPlane(view.corner, view.horizontal, view.vertical);
+    view.eye = Vector3(frame.CameraX(), frame.CameraY(), frame.CameraZ());
+    view.valid = true;
+  }
   PickGroundPoint(grid);
   UserPathHover(Vector3(frame.CameraX(), frame.CameraY(), frame.CameraZ()), fs.rayDirection);
   PreviewMove(grid);
@@ -508,6 +512,18 @@ void MissionFrame() {
 
   fs.ambientCounter = (fs.ambientCounter + 1) % kAmbientSoundPeriod;
   if (fs.ambientCounter == 0) Sound().UpdateAtmosphere(false);
+}
+
+void RepickUnderPointer() {
+  const MissionFrameState::PickView& view = GetMissionFrameState().pickView;
+  if (!view.valid || GetGameState().appMode != AppMode::Mission) return;
+  int32_t px = 0, py = 0;
+  Ui().GetPointerPos(px, py);
+  if (px == view.pointerX && py == view.pointerY) return;
+  Grid* grid = RunningWorldGrid();
+  PickGroundPoint(grid);
+  PreviewMove(grid);
+  PickHoverEntities(grid);
 }
 
 void InstallMissionFrameHooks() {

@@ -54,6 +54,13 @@ struct MissionFrameState {
   int32_t ambientCounter = 0;
   // This frame's pointer ray: its unit direction from the eye.
   Vector3 rayDirection;
+  // What the frame's picks under the pointer were taken from: the eye, the near plane of its view
+  // (a corner and the two edges) and the pointer's place; valid once a mission frame has picked.
+  struct PickView {
+    bool valid = false;
+    Vector3 eye, corner, horizontal, vertical;
+    int32_t pointerX = 0, pointerY = 0;
+  } pickView;
   TerrainMarker terrainMarker;
   ViewFrustum frustum;
 };
@@ -69,6 +76,12 @@ float NearPlaneForHeight(float h);
 
 // One mission frame.
 void MissionFrame();
+
+// The frame's picks under the pointer (the ground point, the move preview, the entities under it)
+// taken again from the last frame's view when the pointer has moved since that frame picked: a
+// click that comes with its pointer's move, before any frame has looked there, acts on what it
+// lands on. Nothing outside a mission or while the pointer is where the frame picked.
+void RepickUnderPointer();
 
 // The move range of the one selected unit on the world grid, computed in the shared move
 // buffers, where the frame's move preview and the move order read it: the range drawn into the

@@ -22,6 +22,7 @@
 #include "game/commands.h"
 #include "game/folder_files.h"
 #include "game/frame_state.h"
+#include "game/mission_frame.h"
 #include "game/game_state.h"
 #include "game/group_orders.h"
 #include "game/player_tick.h"
@@ -416,6 +417,8 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   Ui().CreateChatAndEdgeLists();
   GetGameState().firstFrameDone = saveFolder != nullptr;
   game.hoverEntities[0] = game.hoverEntities[1] = nullptr;
+  // The last mission's view is no view to pick in until this one's first frame has drawn.
+  GetMissionFrameState().pickView.valid = false;
   game.hoverValue = 0;
   renderer.ResetStatusBarRects();
   renderer.ResetEntityScreenPoints();

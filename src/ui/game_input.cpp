@@ -18,6 +18,7 @@
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "game/group_orders.h"
+#include "game/mission_frame.h"
 #include "game/selection.h"
 #include "game/turns.h"
 #include "game/user_paths.h"
@@ -689,9 +690,13 @@ void GameInput::RightClickCancel() {
   bool handled = false;
   Entity* under = game.hoverEntities[1];
   if (under == nullptr) {
+    // A unit's panel hides and the unit stays chosen (the next right click drops it). A
+    // building's panel does not hide on ShowDocked: counted as handled, it kept the building
+    // chosen and its panel over the view for every right click, so only a panel that did hide
+    // ends the click here, and a building's is removed with the selection below.
     if (hud.actionPanel != nullptr && hud.actionPanel->IsVisible()) {
       hud.actionPanel->ShowDocked(false);
-      handled = hud.actionPanel->ownerId != -1;
+      handled = hud.actionPanel->ownerId != -1 && !hud.actionPanel->IsVisible();
     }
   } else if (!under->IsBeingDestroyed() && under->Category() == kCategoryUnit &&
              std::find(std::begin(kNoPanelTypes), std::end(kNoPanelTypes), under->TypeCode()) == std::end(kNoPanelTypes)) {
@@ -740,6 +745,10 @@ void GameInput::OnButton(int button, int pressed) {
     LeaveCredits();
     return;
   }
+  // What the click lands on, where the last frame did not look yet (the pointer moved onto a
+  // tank and clicked between two slow frames, and the click chose nothing, or the tank under
+  // the pointer's last place).
+  if (mode == AppMode::Mission) RepickUnderPointer();
   MouseButtonGate(button, pressed);
   if (InputBlocked()) return;
   if (ButtonLocked(button)) return;
@@ -921,6 +930,7 @@ void GameInput::DirectionDrag() {
 
 void GameInput::OnButtonDblClk(int button) {
   if (InputBlocked() || GetGameState().paused || ButtonLocked(button)) return;
+  if (Mode() == AppMode::Mission) RepickUnderPointer();
   WindowManager& wm = GetWindowManager();
   if (wm.DispatchButton(button, 1)) {
     HudPanels& hud = GetHudPanels();

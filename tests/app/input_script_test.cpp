@@ -261,6 +261,19 @@ TEST_F(InputScriptTest, PointWaitsForItsTargetToRestOnTheScreen) {
   }
 }
 
+// `quickclickon B ID` points as `clickon` does, but its move, press and release go out in the
+// one tick the point ends: no frame comes between the pointer's move and the click.
+TEST_F(InputScriptTest, AQuickClickSendsItsMovePressAndReleaseInOneTick) {
+  InputScriptGame game;
+  game.entity = [](uint32_t, int, int) { return ScriptTarget{true, 120, 80, ""}; };
+  InputScript script(7, nullptr, nullptr, game);
+  script.LoadText("quickclickon 0 0x00000003\nquickclickon 4 3\nkey 1\n");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(RunTicks(script, 5),
+            (std::vector<V>{{}, {}, {"move 120 80", "down 1 x1 @120,80", "up 1 x1 @120,80"}, {"keydown 41"}, {"keyup 41"}}));
+  EXPECT_TRUE(script.Finished());
+}
+
 // A target that never rests on the screen within 200 ticks is logged with the game's reason,
 // and a clickon's click is dropped: the script goes on with its next line in that tick.
 TEST_F(InputScriptTest, APointThatFindsNoTargetIsLoggedAndClicksNothing) {

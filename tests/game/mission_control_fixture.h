@@ -16,6 +16,7 @@
 #include "entities/entity_world.h"
 #include "entities/unit_projection.h"
 #include "game/camera.h"
+#include "game/mission_frame.h"
 #include "game/group_orders.h"
 #include "game/selection.h"
 #include "game/user_paths.h"
@@ -162,6 +163,8 @@ class MissionControlTest : public ::testing::Test {
     GetFrameState().ReadFrameClocks();
     GetFrameState().SetCameraTarget(0.0f, 0.0f, 100.0f);
     ResetCamera();
+    // No view of an earlier test's mission frame to pick again in.
+    ResetMissionFrame();
     ResetUserPaths();
     ResetGroupOrders();
     GetGameState().localPlayer = 0;

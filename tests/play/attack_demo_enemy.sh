@@ -11,8 +11,9 @@
 #    the game messages at the top of the screen say why.
 # 3. The tank drives 20 units towards it, a cell or so at each order under the fire of the
 #    computer player's emplacement: now the pointer over the steel works is the attack cursor
-#    alone (a picture), and eight clicks fire three shots or more: the tank pays its attack's
-#    action points and energy for each shot, and the steel works' health drops.
+#    alone (a picture), and of eight clicks each fires one shot while the tank can pay for it
+#    (three or more after the drive) and none after: the tank pays its attack's action points
+#    and energy for each shot, and the steel works' health drops.
 # The shots use drawn cursors (hardware cursors do not reach a screenshot); the turn timer is held
 # so that a loaded machine cannot lose the turn to the clock.
 # Called as: attack_demo_enemy.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
@@ -45,13 +46,9 @@ play_run < <(
   cat <<SCRIPT
 turntimer stop
 onfail quit
-key 57
-wait 5
-untilstate 20000 camera
-move 320 240
-wheel 7
-wait 5
-untilstate 20000 camera
+SCRIPT
+  play_view_east_isle
+  cat <<SCRIPT
 move 560 200
 wait 2
 down 1
@@ -101,11 +98,10 @@ point $TARGET 0 10
 wait 20
 shot
 SCRIPT
-  # Eight clicks for three shots (at this range about one in seven goes wide). A click's press and
-  # release come on consecutive ticks: when that tick takes 0.4 s of real time or more (a loaded
-  # machine drawing in software), the game takes the press for the start of a selection box, and
-  # that click fires nothing (or its shot comes after the next dump). So the test counts the shots
-  # paid for; the tank's 40-odd points pay four at most.
+  # Eight clicks, each waited for: every click fires one shot while the tank's action points and
+  # energy pay for it (10 and 25 a shot), and none after that; the tank's 40-odd points after the
+  # drive pay four. (A click's press and release come on consecutive ticks; the game takes both
+  # at the pointer's place in the frame before, where `clickon` put it, so none is lost.)
   for n in 1 2 3 4 5 6 7 8; do
     printf 'clickon 0 %s\nwait 5\nuntilstate 30000 rest %s\nuntilstate 30000 clock 1.2\ndump fired%d.txt\n' \
       "$TARGET" "$TANK" "$n"
@@ -164,15 +160,17 @@ for n in 1 2 3 4 5 6 7 8; do
   [ -n "$(entity_xz "$fired" $TANK)" ] || play_fail "tank $TANK is gone before click $n"
   ap_now=$(entity_field "$fired" $TANK ap)
   energy_now=$(entity_field "$fired" $TANK energy)
-  # The shots fired since the dump before: each paid 10 action points and 25 energy.
-  k=$(((ap - ap_now) / 10))
-  [ "$k" -ge 0 ] && [ $((ap - ap_now)) = $((10 * k)) ] && [ $((energy - energy_now)) = $((25 * k)) ] ||
-    play_fail "by click $n action points $ap -> $ap_now and energy $energy -> $energy_now: not 10 and 25 a shot"
+  # The click fired one shot, paying 10 action points and 25 energy, when the tank could pay for
+  # it, and none when it could not.
+  k=0
+  [ "$ap" -ge 10 ] && [ "$energy" -ge 25 ] && k=1
+  [ $((ap - ap_now)) = $((10 * k)) ] && [ $((energy - energy_now)) = $((25 * k)) ] ||
+    play_fail "click $n with $ap action points and $energy energy: action points -> $ap_now and energy -> $energy_now, not $k shot of 10 and 25"
   shots=$((shots + k))
   ap=$ap_now
   energy=$energy_now
 done
-[ "$shots" -ge 3 ] || play_fail "eight clicks in reach fired $shots shots, not three or more"
+[ "$shots" -ge 3 ] || play_fail "eight clicks in reach fired $shots shots: the drive left points for $shots only"
 h0=$(entity_field "$moved" $TARGET health)
 h3=$(entity_field "$fired" $TARGET health)
 awk -v a="$h3" -v b="$h0" 'BEGIN { exit !(a < b) }' || play_fail "the steel works' health did not drop: $h0 -> $h3"

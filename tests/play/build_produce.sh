@@ -129,7 +129,7 @@ awk -v a="$fx" -v b="$fz" -v c="$ux" -v d="$uz" 'BEGIN { exit !((a - c) ^ 2 + (b
 # its load gives it back.
 play_slot_report quicksave
 play_saved_exactly "$(play_dump production_saved.txt)" quicksave
-play_loaded_exactly "$(play_dump production_saved.txt)" "$(play_dump production_loaded.txt)"
+play_loaded_exactly "$(play_dump production_saved.txt)" "$(play_dump production_loaded.txt)" quicksave
 for line in "queue $FACTORY ranger 1 " "queue $ACADEMY sniperrifle 1 " "construction $id "; do
   grep -q "^$line" "$(play_dump production_saved.txt)" || play_fail "no \"$line\" in the game saved during the production"
 done

@@ -13,11 +13,17 @@
 #    the pointer on each), and with no tank left on the isle the mission is lost at once: the lost
 #    screen shows, and a click on it brings back the main menu without "Resume". (The first
 #    mission's lost end, by the enemy's fire, is lose.sh.)
+# 3. The second goal as it is worded: from the same autosave, a tank chosen by a quick click (the
+#    pointer's move, press and release before a frame has looked there; the first goal),
+#    turns 1 and 2 ended, and in turn 3 two of the three tanks destroy themselves (Ctrl+K with the
+#    pointer on each); at the end of turn 3 one tank holds the isle, and the mission is lost, not
+#    won: its second goal stays open and the text box says why.
 # The won and lost screens are left in test-output as pictures (play_campaign_1_04, _05,
-# play_campaign_2_01), and the main menu after each end (play_campaign_1_06, _2_02).
+# play_campaign_2_01, play_campaign_3_01), and the main menu after each end (play_campaign_1_06,
+# _2_02).
 # Called as: campaign.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=campaign
-PLAY_BUDGET=600
+PLAY_BUDGET=900
 source "$(dirname "$0")/play_lib.sh"
 
 # The turns ended one after the other, at most four, each waited for until the turn is the
@@ -119,8 +125,10 @@ tanks=$(awk '$1 == "entity" && $4 == 0 && $6 == "nashorn" {
   for (i = 7; i < NF; ++i) if ($i == "pos") { x = $(i + 1); z = $(i + 3) }
   if (x >= -14336 && x <= -13313 && z >= -14336 && z <= -13825) print $2 }' "$start2")
 [ "$(echo "$tanks" | grep -c .)" = 3 ] || play_fail "not three tanks on the isle at the second mission's start: $tanks"
-play_run < <(
-  cat <<'SCRIPT'
+# The script lines that load the autosave from the main menu's "Load game", with a dump NAME
+# after the load, and take the camera out over the tanks.
+load_autosave() {
+  cat <<SCRIPT
 wait 10
 shot
 click 0 130 186
@@ -130,16 +138,23 @@ wait 3
 click 0 318 406
 until 60000 LoadMission: end
 untilstate 30000 camera
-dump m2_loaded.txt
+dump $1
 move 320 240
 wheel 3
 untilstate 30000 camera
 SCRIPT
+}
+# The script lines of a tank's self-destruction: Ctrl+K with the pointer on it, until it is gone.
+destroy_tank() {
+  printf 'point %s 0 4\nwait 3\nkeydown 29\nkey 37\nkeyup 29\n' "$1"
+  [ -z "${2:-}" ] || printf 'untilstate 30000 rest %s\n' "$1"
+}
+play_run < <(
+  load_autosave m2_loaded.txt
   # Each tank gone before the next (the last one's end ends the mission).
   last=$(echo "$tanks" | tail -n 1)
   for tank in $tanks; do
-    printf 'point %s 0 4\nwait 3\nkeydown 29\nkey 37\nkeyup 29\n' "$tank"
-    [ "$tank" = "$last" ] || printf 'untilstate 30000 rest %s\n' "$tank"
+    if [ "$tank" = "$last" ]; then destroy_tank "$tank"; else destroy_tank "$tank" wait; fi
   done
   cat <<'SCRIPT'
 until 30000 EndMission: the mission is lost
@@ -168,4 +183,47 @@ words=$(shot_colour_count "$(play_shot 1)" 248 68 64 150 90 490 170)
 [ "$box" -gt 1500 ] && [ "$words" -gt 100 ] || play_fail "no lost screen: $box pixels of its box, $words of its words"
 grep -q '^mission  map  state' "$(play_dump menu2.txt)" || play_fail "a mission is still loaded after the lost screen"
 main_menu_without_resume "$(play_shot 2)"
+
+# 3. Two tanks lost in turn 3: the goal "Keep two tanks on the north isle to the end of your turn
+# 3" is not met, and the mission is lost when that turn ends.
+first=$(echo "$tanks" | sed -n 1p)
+second=$(echo "$tanks" | sed -n 2p)
+kept=$(echo "$tanks" | sed -n 3p)
+play_run < <(
+  load_autosave m3_loaded.txt
+  # The tank chosen by a quick click (its move, press and release before a frame looked there).
+  printf 'quickclickon 0 %s\nwait 10\ndump m3_selected.txt\n' "$kept"
+  for _ in 1 2; do printf 'key 14\nwait 5\nuntilstate 150000 myturn\n'; done
+  echo "dump m3_turn3.txt"
+  destroy_tank "$first" wait
+  destroy_tank "$second" wait
+  cat <<'SCRIPT'
+wait 5
+dump m3_short.txt
+key 14
+until 150000 EndMission: the mission is lost
+SCRIPT
+  end_screen
+  cat <<'SCRIPT'
+dump m3_lost.txt
+quit
+SCRIPT
+)
+selected3=$(play_dump m3_selected.txt)
+turn3=$(play_dump m3_turn3.txt)
+short=$(play_dump m3_short.txt)
+lost3=$(play_dump m3_lost.txt)
+grep -q '^goal 0 "[^"]*" 1$' "$selected3" || play_fail "the click on tank $kept reached no first goal: $(grep '^goal' "$selected3")"
+[ "$(clock_field "$turn3" turn)" = 3 ] || play_fail "the tanks were destroyed in turn $(clock_field "$turn3" turn), not 3"
+[ "$(clock_field "$short" turn)" = 3 ] || play_fail "the turn ended before the tanks were gone"
+for tank in $first $second; do
+  [ -z "$(entity_xz "$short" "$tank")" ] || play_fail "tank $tank is still there after its Ctrl+K"
+done
+[ -n "$(entity_xz "$lost3" "$kept")" ] || play_fail "tank $kept, which held the isle, is gone"
+grep -q 'EndMission: the mission is won' "$PLAY_GAME/logs/log.log" && play_fail "the mission was won with one tank on the isle"
+grep -q '^goal 1 "[^"]*" 0$' "$lost3" || play_fail "the second goal was reached with one tank: $(grep '^goal' "$lost3")"
+[ "$(clock_field "$lost3" turn)" = 3 ] || play_fail "the mission was lost in turn $(clock_field "$lost3" turn), not at the end of turn 3"
+box=$(shot_colour_count "$(play_shot 1)" 64 4 0 150 90 490 170)
+words=$(shot_colour_count "$(play_shot 1)" 248 68 64 150 90 490 170)
+[ "$box" -gt 1500 ] && [ "$words" -gt 100 ] || play_fail "no lost screen after turn 3: $box pixels of its box, $words of its words"
 play_done

@@ -229,18 +229,16 @@ SCRIPT
 # loads) and PLAY_LOAD_SITE_PLAYERS their owners: the reports are compared without them, their
 # requests, and their owners' tubes.
 play_state_of() {
-  awk -v ids="${PLAY_LOAD_SITES:-} ${PLAY_FRAME_SITES:-}" -v players="${PLAY_LOAD_SITE_PLAYERS:-}" \
-      -v hqs="${PLAY_FRAME_HQS:-}" '
+  awk -v ids="${PLAY_LOAD_SITES:-}" -v players="${PLAY_LOAD_SITE_PLAYERS:-}" '
     BEGIN { sites = split(ids, l, " "); for (i = 1; i <= sites; ++i) site[l[i]] = 1
-            n = split(players, l, " "); for (i = 1; i <= n; ++i) owner[l[i]] = 1
-            n = split(hqs, l, " "); for (i = 1; i <= n; ++i) hq[l[i]] = 1 }
+            n = split(players, l, " "); for (i = 1; i <= n; ++i) owner[l[i]] = 1 }
     NR == FNR { if ($1 == "entity") player[$2] = $4; next }
     $1 == "mission" { $6 = "-" }
     ($1 == "entity" || $1 == "construction") && ($2 in site) { next }
     $1 == "tube" && ($3 in owner) { next }
     # A headquarters sends its free drones to those sites at once: the free and working drones of
-    # the headquarters of their owners (or of those named) are compared as one set.
-    $1 == "ehq" && ((player[$2] in owner) || ($2 in hq)) {
+    # the headquarters of their owners are compared as one set.
+    $1 == "ehq" && (player[$2] in owner) {
       line = $1; k = 0; list = 0
       for (i = 2; i <= NF; ++i) {
         split($i, r, "/")
@@ -302,97 +300,57 @@ play_saved_exactly() {
     play_fail "slot $slot does not hold the game saved from $(basename "$report") ($(grep -c '^\(slot\|lines\)' "$PLAY_DIR/diff.txt") differences)"
   }
 }
-# The game after a load's frame is the game saved, line for line, but the three numbers after
-# "pos" of an entity line, each within what the entity moves in that frame (its speed, at most
-# 16 units a second here, times the frame's time, the clock's step), and the game time of the
-# clock line, which that frame moves on (the turn and the alliance are the saved ones). Heights
-# aside, by up to two units (a bob of a unit up and down), for the markers of players 10 and 11,
-# which bob by the frame, not by the clock. What runs by the game clock (a builder drone's flight
-# and climb, a ship on the waves) stands where it was saved: the save's clock is the clock its
-# entities ran to, and the load lays them out again from it. A building site's state may step on
-# once (start delay to levelling, levelling to construction) where that frame's update ends the
-# step, and a site under construction may go on by what its drones build in that frame's time,
-# paid from its owner's stocks: its other values are compared as they are.
-play_loaded_exactly() {
-  local saved=$1 loaded=$2
-  # A headquarters whose next departure was due sends a drone in that frame: the requests of the
-  # saved headquarters that the loaded game answered (gone, or asking for fewer drones), with
-  # their sites and the headquarters' drones, are compared as play_state_of compares the sites a
-  # load put down.
-  local answered
-  answered=$(awk '$1 == "ehq" { for (i = 2; i <= NF; ++i) if (index($i, "/")) { if (NR == FNR) want[$2 " " $i] = 1; else have[$2 " " $i] = 1 } }
-    END { for (k in want) if (!(k in have)) { split(k, p, " "); split(p[2], r, "/"); print p[1], r[1] } }' "$saved" "$loaded")
-  local PLAY_FRAME_SITES PLAY_FRAME_HQS
-  PLAY_FRAME_SITES=$(echo "$answered" | awk 'NF { print $2 }' | sort -u | tr '\n' ' ')
-  PLAY_FRAME_HQS=$(echo "$answered" | awk 'NF { print $1 }' | sort -u | tr '\n' ' ')
-  [ -z "$PLAY_FRAME_SITES" ] || echo "  in the load's frame the headquarters $PLAY_FRAME_HQS answered the requests of $PLAY_FRAME_SITES"
-  awk '
-    function join(w,    i, line) { line = w[1]; for (i = 2; i <= length(w); ++i) line = line " " w[i]; return line }
-    NR == FNR { want[FNR] = $0; lines = FNR
-                if ($1 == "clock") t0 = $3
-                next }
-    FNR == 1 { for (i in want) if (want[i] ~ /^clock /) {} }
-    { have[FNR] = $0; if ($1 == "clock") t1 = $3; n = FNR }
-    END {
-      step = t1 - t0
-      if (step < 0 || step > 1) { print "the clock went from " t0 " to " t1; bad++ }
-      limit = 16 * step + 0.01
-      if (n != lines) { print "lines: " lines " saved, " n " loaded"; bad++ }
-      # A site under construction goes on in that frame by at most its working drones times the
-      # time of the frame (its other values as saved), paid from the stocks of its owner.
-      for (k = 2; k <= n && k <= lines; ++k) {
-        if (want[k] !~ /^construction / || have[k] == want[k]) continue
-        split(want[k], a, " "); split(have[k], b, " ")
-        grown = b[4] - a[4]; a[4] = b[4]
-        if (join(a) != join(b) || grown < 0 || grown > a[8] * step + 0.0015) continue
-        built[k] = 1; split(want[k - 1], e, " ")
-        if (e[1] == "entity" && e[2] == a[2]) builder[e[4]] = 1
-        stepped = stepped " " a[2] " (built on " grown ")"
-      }
-      for (k = 1; k <= n && k <= lines; ++k) {
-        if (have[k] == want[k] || (k in built)) continue
-        split(want[k], a, " "); split(have[k], b, " ")
-        if (a[1] == "player" && (a[2] in builder) && length(a) == length(b)) {
-          same = a[1] == b[1]; paid = 0; na = length(a)
-          for (i = 2; same && i <= na; ++i) {
-            if (a[i - 1] == "stocks" || paid) { paid = 1; d = a[i] - b[i]; same = d >= 0 && d <= 100 * step + 0.0015 }
-            else same = a[i] == b[i]
-          }
-          if (same) continue
-        }
-        if (a[1] == "clock") { a[3] = b[3]; if (join(a) == join(b)) continue }
-        if (a[1] == "queue" && b[1] == "queue" && length(a) == length(b)) {
-          # The paid amounts, saved with six decimals, a thousandth off in the third.
-          same = 1
-          for (i = 1; same && i <= length(a); ++i) {
-            d = a[i] - b[i]; if (d < 0) d = -d
-            same = a[i] == b[i] || (a[i] ~ /^[0-9.]+$/ && b[i] ~ /^[0-9.]+$/ && d < 0.0015)
-          }
-          if (same) continue
-        }
-        same = a[1] == "entity" && length(a) == length(b)
-        bobs = a[4] == 10 || a[4] == 11
-        for (i = 1; same && i <= length(a); ++i) {
-          if (a[i] == b[i]) continue
-          # A site whose start delay ran out, or whose levelling has nothing left to level (flat
-          # ground), takes its next step in the frame of the load, as the saved game did next.
-          if (i > 1 && a[i - 1] == "building" && ((a[i] == 1 && b[i] == 2) || (a[i] == 2 && b[i] == 3))) {
-            stepped = stepped " " a[2] " (" a[i] " to " b[i] ")"; continue
-          }
-          if (i > 3 && (a[i - 1] == "pos" || a[i - 2] == "pos" || a[i - 3] == "pos")) {
-            d = a[i] - b[i]; if (d < 0) d = -d
-            if (d <= limit || (bobs && a[i - 2] == "pos" && d <= 2)) continue
-          }
-          same = 0
-        }
-        if (!same) { print "saved:  " want[k]; print "loaded: " have[k]; bad++ }
-      }
-      if (stepped != "") print "in the frame of the load these sites went on:" stepped > "/dev/stderr"
-      exit bad > 0
-    }' <(play_state_of "$saved") <(play_state_of "$loaded") > "$PLAY_DIR/diff.txt" || {
-    head -n 40 "$PLAY_DIR/diff.txt" >&2
-    play_fail "the game loaded into $(basename "$loaded") is not the game saved ($(grep -c '^\(loaded:\|lines\|the clock\)' "$PLAY_DIR/diff.txt") differences)"
+# The game after a load's frame is the slot's game after that same frame: kvz-mission loads the
+# slot with the game's own load code and plays one tick with the frame's own step (the game time
+# the loaded frame's clock line moved on from the saved one), and its report is the loaded
+# frame's, line for line, but for the folder the game was read from. No tolerance stands in for
+# the frame: a site whose start delay the load lost, a clock ahead of the saved one or a building
+# moved shows as a line of its own. Called as play_loaded_differences SAVED LOADED SLOT; prints
+# the differences and fails when there are any.
+play_loaded_differences() {
+  local saved=$1 loaded=$2 slot=$3 step
+  step=$(awk 'NR == FNR { if ($1 == "clock") t0 = $3; next } $1 == "clock" { t1 = $3 }
+    END { d = t1 - t0; if (d < 0 || d > 1) exit 1; printf "%d", d * 1000 + 0.5 }' "$saved" "$loaded") || {
+    echo "the clock went from $(clock_field "$saved" game) to $(clock_field "$loaded" game) in the load's frame"
+    return 1
   }
+  local frame=$PLAY_DIR/frame_$slot.txt
+  "$PLAY_MISSION" check "$PLAY_GAME" demo --from "save\\$slot" --ticks 1 --step "$step" > "$frame" 2> "$frame.err" || {
+    echo "kvz-mission cannot play the first frame of slot $slot: $(cat "$frame.err")"
+    return 1
+  }
+  awk 'NR == FNR { want[FNR] = $0; lines = FNR; next }
+    { n = FNR; a = want[n]; b = $0
+      # The folder the game was read from: the slot itself, or the work folder of the load.
+      if ($1 == "mission") { split(a, w, " "); w[6] = $6; a = w[1]; for (i = 2; i <= length(w); ++i) a = a " " w[i] }
+      if (a != b) { print "slot:   " want[n]; print "loaded: " $0; bad++ } }
+    END { if (n != lines) { print "lines: " lines " in the frame of the slot, " n " loaded"; bad++ } exit bad > 0 }
+  ' "$frame" "$loaded"
+}
+play_loaded_exactly() {
+  play_loaded_differences "$@" > "$PLAY_DIR/diff.txt" || {
+    head -n 40 "$PLAY_DIR/diff.txt" >&2
+    local count
+    count=$(grep -c '^\(loaded:\|lines\|the clock\|kvz-mission\)' "$PLAY_DIR/diff.txt")
+    play_fail "the game loaded into $(basename "$2") is not the game of slot $3 after that frame ($count differences)"
+  }
+}
+# The comparison after a load refuses loads that went wrong: the loaded report altered as such a
+# load would have it, once with a building site's state one step on (a site that lost its start
+# delay, or its levelling), once with the clock half a second ahead and the headquarters 0x00000001
+# moved 7 units east, is not the slot's game.
+play_loaded_refuses_faults() {
+  local saved=$1 loaded=$2 slot=$3 altered=$PLAY_DIR/altered.txt
+  awk '!done && $1 == "entity" { for (i = 3; i < NF; ++i) if ($i == "building" && $(i + 1) < 4) { $(i + 1) += 1; done = 1; break } }
+    { print }' "$loaded" > "$altered"
+  ! cmp -s "$loaded" "$altered" || play_fail "$(basename "$loaded") holds no building site to alter"
+  ! play_loaded_differences "$saved" "$altered" "$slot" > /dev/null ||
+    play_fail "the comparison after a load took a site a step on for slot $slot's game"
+  awk '$1 == "clock" { $3 = sprintf("%.3f", $3 + 0.5) }
+    $1 == "entity" && $2 == "0x00000001" { for (i = 3; i < NF; ++i) if ($i == "pos") { $(i + 1) = sprintf("%.3f", $(i + 1) + 7); break } }
+    { print }' "$loaded" > "$altered"
+  ! play_loaded_differences "$saved" "$altered" "$slot" > /dev/null ||
+    play_fail "the comparison after a load took a clock 0.5 s ahead and a headquarters moved 7 units for slot $slot's game"
 }
 
 # The number of pixels inside the rectangle X0 Y0 X1 Y1 (from the top left, ends excluded) that
@@ -428,6 +386,11 @@ play_shot() { printf '%s/play_%s_%d_%02d.tga' "$PLAY_OUTPUT" "$PLAY_NAME" "$PLAY
 # The log lines the game wrote, or a text of a log (logs/NAME).
 play_log() { cat "$PLAY_GAME/logs/${1:-log.log}"; }
 
+# The move orders the game logged, one "X Z DIRECTION" a line (its "Creating path to" lines).
+play_move_orders() {
+  play_log | sed -n 's/^Creating path to (\(-\{0,1\}[0-9]*\), \(-\{0,1\}[0-9]*\)) dir = \([0-9]*\)$/\1 \2 \3/p'
+}
+
 # The test's time, said at its end; past its budget the test fails.
 play_done() {
   local spent=$(($(date +%s) - PLAY_START))
@@ -444,6 +407,30 @@ move 320 240
 wheel 3
 untilstate 30000 camera
 SCRIPT
+}
+
+# The script lines that bring the camera to the demo's tanks on the east isle (Space) and take it
+# seven wheel notches out over the isle, until it stands still: the computer player's base and
+# its tanks come into view.
+play_view_east_isle() {
+  cat <<SCRIPT
+key 57
+wait 5
+untilstate 20000 camera
+move 320 240
+wheel 7
+wait 5
+untilstate 20000 camera
+SCRIPT
+}
+
+# The ground DX units east of where the mission places entity ID, as "X Z" (whole units).
+play_ground_east_of() {
+  local x z
+  read -r x z <<< "$("$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null | awk -v id="$1" '$1 == "entity" && $2 == id {
+    for (i = 3; i < NF; ++i) if ($i == "pos") { print $(i + 1), $(i + 3); exit } }')"
+  [ -n "$x" ] || play_fail "the demo places no $1"
+  awk -v x="$x" -v z="$z" -v d="$2" 'BEGIN { printf "%d %d\n", x + d, z }'
 }
 
 # The script lines that draw a box around tanks 2 and 3 of that view (tank 2 at the lower left,

@@ -4,19 +4,22 @@
 #             player's ferry with two tanks aboard): a save from the menu over the mission into
 #             slot save0001 and its load from the menu; then a quick save (F6) and its load (F7);
 #   research  during a research of the academy (started by clicks on the academy's panel) and
-#             the heavy factory's construction: slot save0002;
+#             the heavy factory's construction, its drones at work on the site (its progress
+#             above 0; they build it from about 45 s of the game's clock to about 77 s): the save
+#             a minute into the game, slot save0002;
 #   fight     after a move and a fight in which tank 3 destroys the only tank of a second computer
 #             player (player 2, which the test's copy of the demo adds to the computer's alliance
 #             with one tank on the north isle): the computer player is wiped out: slot save0003;
-#   turn      after the player's turn ended and the computer players' turn came back: a quick save
-#             and its load.
+#   turn      after the player's turn ended and the computer players' turn came back: slot
+#             save0004.
 # Each save holds the game as it was: the slot, read back by kvz-mission with the game's own load
 # code and without playing a tick, reports every line of the report the game wrote in the frame
 # the save was taken in, the clock and every position exactly. Each load gives that game back:
-# the report written after the load's first frame has every line of the slot's but for what that
-# one frame moves on its own: an entity's position by at most what it moves in that frame (its
-# speed times the frame's time: markers and drones bob, floating units rock, by less than a
-# unit), the game clock by that frame's time. The wiped-out player stays wiped out after its load.
+# the report written after the load's first frame is, line for line, the slot's game after that
+# same frame as kvz-mission plays it (the game's load code, one tick of that frame's step), and
+# that comparison refuses a load's report altered as a faulty load would have it (a site's state
+# a step on; the clock half a second ahead with the headquarters moved). The wiped-out player
+# stays wiped out after its load.
 # The log keeps the whole session across the loads.
 # Called as: save_load.sh MKDEMO KVZ TEST_OUTPUT_DIR KVZ_SIM KVZ_MISSION
 PLAY_NAME=save_load
@@ -84,7 +87,7 @@ click 0 172 222
 wait 10
 click 0 65 265
 wait 10
-untilstate 30000 clock 5
+untilstate 90000 clock 52
 SCRIPT
   menu_save research 2
   cat <<'SCRIPT'
@@ -103,7 +106,7 @@ SCRIPT
   menu_save fight 3
   play_end_turn
   echo "untilstate 30000 camera"
-  play_quick_save turn
+  menu_save turn 4
   echo "quit"
 )
 
@@ -119,28 +122,33 @@ done
 play_slot_report save0001
 play_slot_report save0002
 play_slot_report save0003
+play_slot_report save0004
 play_slot_report quicksave
 play_find_load_sites "$PLAY_DIR/game_log.txt" "$PLAY_DIR"/slot_*.log "$PLAY_DIR"/slot_*.txt "$PLAY_GAME"/*_loaded.txt
 play_saved_exactly "$(play_dump start_saved.txt)" save0001
 play_saved_exactly "$(play_dump research_saved.txt)" save0002
 play_saved_exactly "$(play_dump fight_saved.txt)" save0003
-play_saved_exactly "$(play_dump turn_saved.txt)" quicksave
-for state in start start_quick research fight turn; do
-  play_loaded_exactly "$(play_dump ${state}_saved.txt)" "$(play_dump ${state}_loaded.txt)"
+play_saved_exactly "$(play_dump turn_saved.txt)" save0004
+play_saved_exactly "$(play_dump start_quick_saved.txt)" quicksave
+for pair in start:save0001 start_quick:quicksave research:save0002 fight:save0003 turn:save0004; do
+  state=${pair%:*}
+  play_loaded_exactly "$(play_dump ${state}_saved.txt)" "$(play_dump ${state}_loaded.txt)" "${pair#*:}"
 done
+play_loaded_refuses_faults "$(play_dump start_saved.txt)" "$(play_dump start_loaded.txt)" save0001
 
 # What each state holds: the ferry's cargo; the research under way and the factory's site being
 # built; player 2 wiped out by the fight, and not back after its load; the computer's turn over.
 grep -q '^cargo 0x10000018 0x1000001a 0x10000019$' "$(play_dump start_saved.txt)" || play_fail "no tanks aboard the ferry"
 research=$(play_dump research_saved.txt)
 grep -q '^queue 0x0000000d sniperrifle 1 made ' "$research" || play_fail "no research under way when it was saved"
-grep -q '^construction 0x00000004 ' "$research" || play_fail "the factory's site is not being built when it was saved"
+awk '$1 == "construction" && $2 == "0x00000004" && $4 > 0 && $8 > 0 { found = 1 } END { exit !found }' "$research" ||
+  play_fail "the factory's site is not being built by its drones when it was saved: $(grep '^construction 0x00000004 ' "$research")"
 [ "$(entity_count "$(play_dump start_saved.txt)" 2)" = 1 ] || play_fail "player 2 has not its one tank at the start"
 for dump in fight_saved fight_loaded turn_saved turn_loaded; do
   [ "$(entity_count "$(play_dump $dump.txt)" 2)" = 0 ] || play_fail "player 2 is not wiped out in $dump"
 done
 [ "$(clock_field "$(play_dump turn_saved.txt)" turn)" = 2 ] || play_fail "the turn did not come back before the last save"
-for slot in save0001 save0002 save0003; do
+for slot in save0001 save0002 save0003 save0004; do
   grep -q '^Demo (' "$PLAY_GAME/save/$slot/name" || play_fail "slot $slot has no name: $(cat "$PLAY_GAME/save/$slot/name")"
 done
 # The session's log goes on across the loads: it was opened once, and still holds what the run

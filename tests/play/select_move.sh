@@ -11,11 +11,8 @@ SIM=$4
 TANK=0x00000003
 
 play_make_demo
-"$PLAY_MISSION" check "$PLAY_GAME" demo 2> /dev/null > "$PLAY_DIR/placed.txt"
-read -r tx tz <<< "$(entity_xz "$PLAY_DIR/placed.txt" $TANK)"
-[ -n "$tx" ] || play_fail "the demo places no tank $TANK"
-TARGET_X=$(awk -v x="$tx" 'BEGIN { printf "%d", x + 32 }')
-TARGET_Z=$(awk -v z="$tz" 'BEGIN { printf "%d", z }')
+read -r TARGET_X TARGET_Z <<< "$(play_ground_east_of $TANK 32)"
+[ -n "$TARGET_X" ] || exit 1
 play_run < <(
   play_to_mission
   # Tank 3 chosen by a click on it (the camera stays where it is); open ground inside its range 32
@@ -40,7 +37,7 @@ SCRIPT
 before=$(play_dump before.txt)
 after=$(play_dump after.txt)
 [ -n "$(entity_xz "$before" $TANK)" ] || play_fail "no tank $TANK in the report"
-order=$(play_log | sed -n 's/^Creating path to (\(-\{0,1\}[0-9]*\), \(-\{0,1\}[0-9]*\)) dir = \([0-9]*\)$/\1 \2 \3/p')
+order=$(play_move_orders)
 [ "$(echo "$order" | grep -c .)" = 1 ] || play_fail "the click gave $(echo "$order" | grep -c .) move orders, not one"
 read -r x z dir <<< "$order"
 read -r x0 z0 <<< "$(entity_xz "$before" $TANK)"

@@ -236,6 +236,12 @@ grep -qx $'\tevent_actcond_flags 0x02 0.000000;' "$work/game/save/save0002/event
 grep '^action \|^event 4 ' "$work/events" > "$work/trace"
 printf 'action 4 12\naction 4 17\nevent 4 "second_turn" flags 0x03\n' | diff -u - "$work/trace"
 
+# --step: each tick moves the clocks by that many milliseconds (0: a frame that moves no clock).
+for step in 0 250; do
+  clock=$("$mission" check "$work/game" demo --from 'save\save0001' --ticks 4 --step $step | awk '$1 == "clock" { print $3 }')
+  from=$("$mission" check "$work/game" demo --from 'save\save0001' | awk '$1 == "clock" { print $3 }')
+  awk -v a="$from" -v b="$clock" -v s=$step 'BEGIN { d = b - a - 4 * s / 1000; exit !(d > -0.0015 && d < 0.0015) }' || exit 1
+done
 # A mission that does not exist, a slot with a 20-byte state.bin, bad arguments.
 if "$mission" check "$work/game" nowhere > "$work/out" 2> "$work/err"; then exit 1; fi
 grep -q '^kvz-mission: the mission could not be loaded$' "$work/err"
@@ -247,4 +253,8 @@ set +e
 [ $? = 2 ] || exit 1
 "$mission" check "$work/game" demo --ticks many > /dev/null 2>&1
 [ $? = 2 ] || exit 1
+for step in -1 60001 fast; do
+  "$mission" check "$work/game" demo --ticks 1 --step $step > /dev/null 2>&1
+  [ $? = 2 ] || exit 1
+done
 echo ok

@@ -124,11 +124,17 @@ TEST(MkdemoTest, WritesAFolderTheEngineReads) {
     for (int32_t e = 0; e < GetMissionEvents().Count(); ++e) {
       const MissionEvent& event = *GetMissionEvents().GetEvent(e);
       int turn = 0;
+      bool squareBesideTurn = false;
       for (const auto* list : {&event.activation, &event.start}) {
         for (const auto& c : *list) {
           if (c->kind == kCondTurn && c->numbers[0] == 1.0f) turn = static_cast<int>(c->numbers[1]);
+          if (c->kind == kCondUnitsInSquare && list == &event.activation) squareBesideTurn = true;
         }
       }
+      // A square tested beside the turn stays met from whenever it first held (a goal "to the end
+      // of turn N" then counted units long lost); as a start condition it is tested once the turn
+      // has come.
+      EXPECT_FALSE(turn > 0 && squareBesideTurn) << "event " << e;
       std::string shown;
       for (const auto& a : event.actions) {
         if (a->kind == kActDisplayTextBox && a->Name() != nullptr) shown = Texts().Get(a->Name());

@@ -19,12 +19,15 @@
 #include "game/mission_control_fixture.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
+#include "ui/action_panel.h"
 #include "ui/event_messages.h"
 #include "ui/game_input.h"
+#include "ui/hud_setup.h"
 #include "ui/hud_windows.h"
 #include "ui/selection_orders.h"
 #include "ui/status_bars.h"
 #include "ui/tube_drawing.h"
+#include "ui/unit_panel.h"
 #include "ui/window_manager.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
@@ -128,6 +131,40 @@ TEST_F(MissionMouseTest, ARightClickOnNothingCancelsTheCommandModeFirstThenTheSe
   EXPECT_EQ(zoom.state, 5);
   EXPECT_EQ(GetGameState().selectionHead, nullptr);
   zoom.state = 0;
+}
+
+// A right click into the world with a panel over the view: a unit's panel hides and the unit
+// stays chosen until the next right click; a building's panel, which does not hide, goes with the
+// selection at once (it stayed over the view, the building chosen, for every right click).
+TEST_F(MissionMouseTest, ARightClickOnNothingHidesAUnitsPanelAndDropsABuildingWithItsPanel) {
+  EntityWorld::Template("plant", "BPowerPlant", kCategoryBuilding);
+  const struct {
+    const char* name;
+    bool unitPanel;
+    int clicksToDeselect;
+  } cases[] = {{"tank", true, 2}, {"plant", false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Entity* chosen = Spawn(c.name, 0, 100, 0);
+    GetGameState().selectionHead = chosen;
+    GetGameState().hoverEntities[1] = nullptr;
+    ActionPanel* panel = c.unitPanel ? new UnitPanel(0, WidgetRect{}, chosen) : new ActionPanel(0);
+    panel->ownerId = static_cast<int32_t>(chosen->Id());
+    panel->Show(true);
+    GetHudPanels().actionPanel = panel;
+    GetWindowManager().AddWindow(panel);
+    for (int click = 1; click <= c.clicksToDeselect; ++click) {
+      EXPECT_EQ(GetGameState().selectionHead, chosen) << "before click " << click;
+      // The unit's panel, hidden by the first click, stays in its slot until the selection goes.
+      if (click > 1) {
+        EXPECT_FALSE(panel->IsVisible());
+      }
+      RightClick();
+    }
+    EXPECT_EQ(GetGameState().selectionHead, nullptr);
+    EXPECT_EQ(GetHudPanels().actionPanel, nullptr);
+    CloseHudSlot(GetHudPanels().actionPanel);
+  }
 }
 
 TEST_F(MissionMouseTest, TheSelectHookOfTheEntitiesIsTheInterfacesSelection) {

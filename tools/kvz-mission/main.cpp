@@ -29,7 +29,9 @@
 //   path I point X Z RADIUS flags 0xF target 0xID, path I groups|rgroups GROUP...
 //   goal I "NAME" DONE
 //   clock game T turn N alliance A                always the last line
-// The report comes after the last tick, its player tick included; a slot loaded without --ticks
+// Each tick moves the frame clocks on by 100 ms, or by --step MS (a game's frame after a load,
+// say, played again with that frame's own step). The report comes after the last tick, its
+// player tick included; a slot loaded without --ticks
 // reports the state its save held, so a save and its load print the same report but for the
 // state folder of the first line.
 // --start runs the mission events' start as a new mission's first frame does (without briefing
@@ -41,7 +43,7 @@
 // report tells the tick that saw it stop ("briefing stopped tick N", ticks counted from 1), or
 // "briefing running" when it still plays after the last tick.
 //
-//   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]
+//   kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--step MS] [--save SLOT]
 //                     [--start] [--hook turn N | --hook button ID | --hook enter | --hook space]...
 //                     [--ai-map P] [--seed N] [--turns N] [--ai-trace] [--eai]
 //                     [--site P TEMPLATE [X,Z]]... [--relay P AX,AZ BX,BZ]...
@@ -89,6 +91,7 @@ struct Options {
   std::string from;
   std::string save;
   long ticks = -1;  // -1: not given
+  long stepMs = 100;  // --step MS: the frame clock's step of every tick
   bool start = false;
   struct Hook {
     std::string kind;
@@ -109,7 +112,8 @@ bool ParseNumber(const std::string& text, long low, long high, long& out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--save SLOT]\n"
+               "usage: kvz-mission check GAMEDIR MISSION [--scenario NAME] [--from SLOT] [--ticks N] [--step MS]\n"
+               "                         [--save SLOT]\n"
                "                         [--start] [--hook turn N|button ID|enter|space]... [--ai-map P]\n"
                "                         [--seed N] [--turns N] [--ai-trace] [--eai] [--site P TEMPLATE [X,Z]]...\n"
                "                         [--relay P AX,AZ BX,BZ]...\n");
@@ -159,6 +163,8 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       o.save = value;
     } else if (option == "--ai-map") {
       if (!ParseNumber(value, 0, 12, o.aiMap)) return false;
+    } else if (option == "--step") {
+      if (!ParseNumber(value, 0, 60000, o.stepMs)) return false;
     } else if (option == "--ticks") {
       char* end = nullptr;
       errno = 0;
@@ -171,14 +177,19 @@ bool ParseArguments(int argc, char** argv, Options& o) {
   return true;
 }
 
-// The frame clock: game ticks of 100 ms each.
+// The frame clock: game ticks of 100 ms each, or of the step --step gives.
 uint32_t& Tick() {
   static uint32_t tick = 1000;
   return tick;
 }
 
+uint32_t& TickStep() {
+  static uint32_t step = 100;
+  return step;
+}
+
 void RunTick() {
-  Tick() += 100;
+  Tick() += TickStep();
   kvz::GameTick();
 }
 
@@ -218,6 +229,7 @@ void RunEvents(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseArguments(argc, argv, options)) return Usage();
+  TickStep() = static_cast<uint32_t>(options.stepMs);
   if (!kvz::platform::SetWorkingDirectory(options.gameDir)) {
     std::fprintf(stderr, "kvz-mission: no game folder %s\n", options.gameDir.c_str());
     return 1;

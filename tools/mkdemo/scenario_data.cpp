@@ -65,13 +65,19 @@ void AddSecondMission(DemoFolder& demo) {
   demo.AddArchived(folder + "\\goals.def", datakit::GoalsFileText(goals));
 
   // The events: the opening text; a click that selects one of the tanks brought along reaches
-  // the first goal; with at least two tanks still on the north isle when the player's turn 3 ends
-  // (a turn condition is met when the computer's side starts its turn, with the turn's number),
-  // the second, as its words say. No tank left on the north isle loses the mission. Winning says
-  // in the text box that the campaign is over and what a click does; so does losing. The mission starts from the first one's
-  // carry-over save, whose event flags it reads by the events' names: its events have names of
-  // their own, or the first mission's "opening", done there, would keep this opening text from
-  // ever showing.
+  // the first goal; the second is decided once, when the player's turn 3 ends (a turn condition
+  // is met when the computer's side starts its turn, with the turn's number, and that turn start
+  // then re-checks every square). Met conditions stay met, so the square is not tested beside the
+  // turn: three tanks there in turn 1 met "at least two" for good, and losing two of them in
+  // turn 3 still won. The square is each event's start condition, which is only looked at once
+  // the turn has come, and the turn is bounded on both sides (turn conditions follow the turn,
+  // so "at most 3" is unmet again from turn 4 on): with at least two tanks on the north isle at
+  // that turn's end the mission is won, as its words say; with fewer it is lost, since the goal
+  // can no longer be met (a tank brought in later does not keep it). No tank left on the north
+  // isle loses the mission at once. Winning says in the text box that the campaign is over and
+  // what a click does; so does losing. The mission starts from the first one's carry-over save,
+  // whose event flags it reads by the events' names: its events have names of their own, or the
+  // first mission's "opening", done there, would keep this opening text from ever showing.
   using V = datakit::DefValue;
   const float square[4] = {static_cast<float>(World(100, 0)), static_cast<float>(World(101, 511)),
                            static_cast<float>(World(100, 511)), static_cast<float>(World(100, 0))};
@@ -79,15 +85,23 @@ void AddSecondMission(DemoFolder& demo) {
     return datakit::DefCmd("units_in_square", {V::Str("#tank"), V::Float(0), V::Float(count), V::Float(square[0]),
                                                V::Float(square[1]), V::Float(square[2]), V::Float(square[3])});
   };
+  // The turn that decides the second goal: the end of the player's turn 3, and only that one.
+  auto turnIs = [&](const char* comparison) {
+    return datakit::DefCmd("turn", {V::Str(comparison), V::Float(3)});
+  };
   const std::vector<datakit::EventBlock> events = {
       {"landing", {}, {}, {datakit::DefCmd("display_text_box", {V::Str("ev2_welcome")})}},
       {"tank_selected", {datakit::DefCmd("object_selected", {V::Str("#tank")})}, {},
        {datakit::DefCmd("goal_reached", {V::Float(0)})}},
       {"isle_held",
-       {datakit::DefCmd("event_ended", {V::Str("tank_selected")}),
-        datakit::DefCmd("turn", {V::Str("Greater or equal"), V::Float(3)}), inSquare(2)},
-       {},
+       {datakit::DefCmd("event_ended", {V::Str("tank_selected")}), turnIs("Greater or equal"),
+        turnIs("Less or equal")},
+       {inSquare(2)},
        {datakit::DefCmd("display_text_box", {V::Str("ev2_won")}), datakit::DefCmd("goal_reached", {V::Float(1)})}},
+      {"isle_short",
+       {turnIs("Greater or equal"), turnIs("Less or equal")},
+       {inSquare(-1)},
+       {datakit::DefCmd("display_text_box", {V::Str("ev2_short")}), datakit::DefCmd("mission_lost")}},
       {"isle_lost",
        {inSquare(0)},
        {},
@@ -124,6 +138,9 @@ void AddSecondMission(DemoFolder& demo) {
       .Add("ev2_won",
            "The north isle is yours: the demo campaign is over.\n"
            "Click, or press Esc, to return to the main menu.")
+      .Add("ev2_short",
+           "Fewer than two tanks held the north isle to the end of your turn 3.\n"
+           "Click, or press Esc, to return to the main menu.")
       .Add("ev2_lost",
            "The north isle is lost.\n"
            "Click, or press Esc, to return to the main menu.")
@@ -131,7 +148,7 @@ void AddSecondMission(DemoFolder& demo) {
       .Add("br2_task",
            "The enemy has landed on the east of the north isle.\n"
            "Your tanks from the first mission stand by your base.\n"
-           "Keep two of them on the isle to the end of your turn 3. Lose them all, and the mission is lost.");
+           "Keep two of them on the isle to the end of your turn 3, or the mission is lost.");
   demo.AddArchived("data\\texts\\mission2.eng", texts.str());
 }
 
