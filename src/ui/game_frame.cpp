@@ -322,6 +322,12 @@ void DrawAllStatusBars(Grid& grid) {
   crMatrixMode(kCrSlotWorld);
 }
 
+// The interface atlas of the status icons: the skin's "buttons" picture, whose 4 x 4 grid of
+// cells 0.1875 of its side holds them, kept in the first interface texture slot by the bottom
+// bar. The third slot, which they were drawn from, is never filled and keeps texture 0,
+// the first texture loaded (a font's page), whose letters stood loose at the top of the view.
+int32_t InterfaceAtlas() { return GetGameState().interfaceTextures[0]; }
+
 void ScreenQuad(float x0, float y0, float x1, float y1, ArgbColor colour, float u0 = 0, float v0 = 0, float u1 = 1,
                 float v1 = 1) {
   crBegin(gfx::kPtTriangleFan, gfx::kFvfXyzRhw | gfx::kFvfDiffuse | gfx::kFvfTex1);
@@ -565,7 +571,7 @@ void DrawMissionFrame() {
   // path tool, the camera flying on its own.
   {
     crSetRenderMode(CR_MODE_OVERLAY);
-    crSetTexture(game.interfaceTextures[2], 0);
+    crSetTexture(InterfaceAtlas(), 0);
     float x = static_cast<float>((Renderer().ScreenWidth() - 24) / 2);
     const auto icon = [&x](float u, float v) {
       ScreenQuad(x, 4.0f, x + 24.0f, 28.0f, 0xFFFFFFFFu, u, v, u + 0.1875f, v + 0.1875f);
@@ -595,7 +601,7 @@ void DrawMissionFrame() {
   // The path tool's icon beside the pointer.
   if (GetUserPaths().mode != kPathToolOff && PointerInMainWindow(pointer)) {
     crSetRenderMode(CR_MODE_OVERLAY);
-    crSetTexture(game.interfaceTextures[2], 0);
+    crSetTexture(InterfaceAtlas(), 0);
     const float x = static_cast<float>(pointer.x + cursorHeight), y = static_cast<float>(pointer.y + cursorHeight);
     ScreenQuad(x, y, x + 24.0f, y + 24.0f, 0xFFFFFFFFu, 0.5625f, 0.375f, 0.75f, 0.5625f);
   }

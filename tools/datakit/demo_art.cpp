@@ -628,6 +628,22 @@ std::string CommandButtonsPicture(const FontFace& face, uint32_t tint) {
       default: DrawPictogram(canvas, button.picture, x + 7, y + 7, 34, 0xFFE8E0B0u); break;
     }
   }
+  // The mission view's status icons at the top centre, in the cells no command uses, drawn on the
+  // picture itself (no tile): cell 10 the camera following the selection (an eye over a target
+  // ring), cell 13 the camera flying on its own (an eye with an arrow). The path tool's icon is the
+  // paths button's own cell (11).
+  for (const int cell : {10, 13}) {
+    const int x = (cell % 4) * 48, y = (cell / 4) * 48;
+    const Box b{static_cast<float>(x + 4), static_cast<float>(y + 4), 40.0f};
+    canvas.FillCircle(b.X(0.5f), b.Y(0.5f), b.L(0.5f), 0xC0000000u);
+    if (cell == 10) {
+      Ring3(canvas, Box{b.X(0.18f), b.Y(0.3f), b.L(0.64f)}, 0xFF80FF80u);
+      Eye(canvas, Box{b.X(0.14f), b.Y(0.0f), b.L(0.72f)}, 0xFFF0F0F0u);
+    } else {
+      Eye(canvas, Box{b.X(0.04f), b.Y(0.14f), b.L(0.72f)}, 0xFFF0F0F0u);
+      Arrow(canvas, Box{b.X(0.5f), b.Y(0.44f), b.L(0.5f)}, true, 0xFFFFE040u);
+    }
+  }
   // The counters' resources by counter id: iron, steel, energy, high-grade steel, aldinium, water.
   static constexpr int kResourceOfCounter[6] = {0, 2, 4, 3, 1, 5};
   for (int n = 0; n < 6; ++n) DrawResourcePicture(canvas, kResourceOfCounter[n], 192 + (n % 2) * 24 + 1, (n / 2) * 24 + 1, 22);
