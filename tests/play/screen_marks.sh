@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Play: what the mission view and the game map show of the game, read from the screen. The game
-# map (Tab) shows the player's units and buildings in green and the camera's red wedge, each
+# Play: what the main menu, the mission view and the game map show, read from the screen. The
+# main menu's scene has a sky over its sea, not a black top third. The game map (Tab) shows the player's units and buildings in green and the camera's red wedge, each
 # standing out from the isle pictures under them; the status icon of the following camera (Z) at
 # the top centre is the camera-and-target picture of the interface atlas, not loose letters; and
 # Z again takes it away.
@@ -41,6 +41,13 @@ shot_pixels() {
     { x = (NR - 1) % w; y = h - 1 - int((NR - 1) / w)
       if (x >= x0 && x < x1 && y >= y0 && y < y1) print $3, $2, $1 }'
 }
+
+# The main menu (shot 0): its top third, above the scene's sea, is the sky's blue, hardly a pixel
+# of it black.
+read -r black sky <<< "$(shot_pixels "$(play_shot 0)" 0 0 640 160 |
+  awk '{ if ($1 + $2 + $3 < 60) k++; if ($3 > $1 + 30 && $3 >= 120) s++ } END { print k + 0, s + 0 }')"
+echo "menu: $black black and $sky sky pixels in the top third"
+[ "$black" -lt 1000 ] && [ "$sky" -ge 50000 ] || play_fail "the main menu's scene has no sky ($black black, $sky sky pixels of its top third)"
 
 # 640 x 480: the map's square is (148, 68)-(492, 412) (a side of 0.75 x 480 = 360 centred, less
 # its 8-pixel frame). The player's markers are pure green (0x00ff00 times the pulse, 0.75 for
