@@ -373,10 +373,16 @@ void HoverText(int32_t px, int32_t py, int32_t cursorHeight) {
   crSetRenderMode(CR_MODE_OVERLAY);
   FontSelect(3);
   FontSetScale(1.0f, 1.0f, 0.0f);
+  // Beside the pointer, kept on the screen as the tooltips are: near the right edge (where the
+  // round map is) or the bottom the text, its shadow included, moves in rather than being cut.
+  const int32_t w = static_cast<int32_t>(std::ceil(FontTextWidth(text.c_str()))) + 1;
+  const int32_t h = static_cast<int32_t>(std::ceil(FontTextHeight(text.c_str()))) + 1;
+  const WidgetRect r =
+      WindowManager::KeepOnScreen({px + cursorHeight, py + 1, px + cursorHeight + w, py + 1 + h});
   FontSetColor(0xFF000000u);
-  FontDrawAt(px + cursorHeight + 1, py + 2, text.c_str());
+  FontDrawAt(r.x0 + 1, r.y0 + 1, text.c_str());
   FontSetColor(0xFFFFFFFFu);
-  FontDrawAt(px + cursorHeight, py + 1, text.c_str());
+  FontDrawAt(r.x0, r.y0, text.c_str());
 }
 
 // Step 25: what a move to the previewed cell leaves the unit.
