@@ -32,6 +32,7 @@
 #include "render/renderer.h"
 #include "render/screen_marks.h"
 #include "render/transparent_meshes.h"
+#include "ui/action_panel.h"
 #include "ui/hud_windows.h"
 #include "ui/message_list.h"
 #include "ui/screens/screens.h"
@@ -597,7 +598,16 @@ void DrawMissionFrame() {
   if (const MissionGoalsPanel* goals = GetHudPanels().goalsPanel; goals && goals->IsVisible()) {
     boxBottom = std::max(boxBottom, goals->DrawnBottom() + 4);
   }
-  GameMessages().Draw(gameTime, boxBottom);
+  // The game messages at the top left start right of a building's or unit's panel docked at the
+  // left edge while it is shown (written across it, they covered its buttons and texts), and
+  // there under the network list's lines, which run across the middle of the screen.
+  int panelRight = 0;
+  int gameTop = boxBottom;
+  if (const ActionPanel* panel = GetHudPanels().actionPanel; panel && panel->IsVisible() && panel->Rect().x0 < 16) {
+    panelRight = panel->Rect().x1;
+    gameTop = std::max(gameTop, NetMessages().LinesBottom(boxBottom));
+  }
+  GameMessages().Draw(gameTime, gameTop, panelRight);
   NetMessages().Draw(gameTime, boxBottom);
   ChatMessages().Draw(gameTime);
   if (ShowAiStatusMessages()) AIStatusMessages().Draw(gameTime, boxBottom);
