@@ -204,25 +204,7 @@ void AddIsland(datakit::ModelBuilder& b, const std::string& folder, datakit::Gam
 constexpr float kSkyRadius = 46.0f;
 
 void AddSky(datakit::ModelBuilder& b, const std::string& folder, datakit::GameFiles& textures) {
-  constexpr int kRings = 12, kSegments = 24;
-  datakit::MeshFileSpec sphere;
-  for (int r = 0; r <= kRings; ++r) {
-    const float polar = static_cast<float>(r) * (kTurn / 2.0f) / kRings;  // 0 overhead
-    for (int k = 0; k <= kSegments; ++k) {
-      const float azimuth = static_cast<float>(k) * kTurn / kSegments;
-      const Vector3 n(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
-      sphere.vertices.push_back({n * kSkyRadius, static_cast<float>(k) / kSegments,
-                                 static_cast<float>(r) / kRings, Vector3(-n.x, -n.y, -n.z)});
-    }
-  }
-  for (int r = 0; r < kRings; ++r) {
-    for (int k = 0; k < kSegments; ++k) {
-      const uint32_t a = static_cast<uint32_t>(r * (kSegments + 1) + k), c = a + kSegments + 1;
-      sphere.faces.push_back({{a, a + 1, c + 1}, 0});
-      sphere.faces.push_back({{a, c + 1, c}, 0});
-    }
-  }
-  sphere.groups.assign(sphere.faces.size(), 0);
+  datakit::MeshFileSpec sphere = datakit::InsideSphereMesh(Vector3(0.0f, 0.0f, 0.0f), kSkyRadius, kTurn / 2.0f, 12, 24);
   sphere.material = datakit::SimpleMaterial("sky");
   sphere.material.ambient = 0xFFFFFFFFu;
   sphere.material.diffuse = 0xFF000000u;
