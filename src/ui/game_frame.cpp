@@ -32,6 +32,7 @@
 #include "render/renderer.h"
 #include "render/screen_marks.h"
 #include "render/transparent_meshes.h"
+#include "ui/action_panel.h"
 #include "ui/hud_windows.h"
 #include "ui/message_list.h"
 #include "ui/screens/screens.h"
@@ -322,6 +323,12 @@ void DrawAllStatusBars(Grid& grid) {
   crMatrixMode(kCrSlotWorld);
 }
 
+// The interface atlas of the status icons: the skin's "buttons" picture, whose 4 x 4 grid of
+// cells 0.1875 of its side holds them, kept in the first interface texture slot by the bottom
+// bar. The third slot, which they were drawn from, is never filled and keeps texture 0,
+// the first texture loaded (a font's page), whose letters stood loose at the top of the view.
+int32_t InterfaceAtlas() { return GetGameState().interfaceTextures[0]; }
+
 void ScreenQuad(float x0, float y0, float x1, float y1, ArgbColor colour, float u0 = 0, float v0 = 0, float u1 = 1,
                 float v1 = 1) {
   crBegin(gfx::kPtTriangleFan, gfx::kFvfXyzRhw | gfx::kFvfDiffuse | gfx::kFvfTex1);
@@ -367,10 +374,16 @@ void HoverText(int32_t px, int32_t py, int32_t cursorHeight) {
   crSetRenderMode(CR_MODE_OVERLAY);
   FontSelect(3);
   FontSetScale(1.0f, 1.0f, 0.0f);
+  // Beside the pointer, kept on the screen as the tooltips are: near the right edge (where the
+  // round map is) or the bottom the text, its shadow included, moves in rather than being cut.
+  const int32_t w = static_cast<int32_t>(std::ceil(FontTextWidth(text.c_str()))) + 1;
+  const int32_t h = static_cast<int32_t>(std::ceil(FontTextHeight(text.c_str()))) + 1;
+  const WidgetRect r =
+      WindowManager::KeepOnScreen({px + cursorHeight, py + 1, px + cursorHeight + w, py + 1 + h});
   FontSetColor(0xFF000000u);
-  FontDrawAt(px + cursorHeight + 1, py + 2, text.c_str());
+  FontDrawAt(r.x0 + 1, r.y0 + 1, text.c_str());
   FontSetColor(0xFFFFFFFFu);
-  FontDrawAt(px + cursorHeight, py + 1, text.c_str());
+  FontDrawAt(r.x0, r.y0, text.c_str());
 }
 
 // Step 25: what a move to the previewed cell leaves the unit.
@@ -565,7 +578,7 @@ void DrawMissionFrame() {
   // path tool, the camera flying on its own.
   {
     crSetRenderMode(CR_MODE_OVERLAY);
-    crSetTexture(game.interfaceTextures[2], 0);
+    crSetTexture(InterfaceAtlas(), 0);
     float x = static_cast<float>((Renderer().ScreenWidth() - 24) / 2);
     const auto icon = [&x](float u, float v) {
       ScreenQuad(x, 4.0f, x + 24.0f, 28.0f, 0xFFFFFFFFu, u, v, u + 0.1875f, v + 0.1875f);
@@ -585,7 +598,16 @@ void DrawMissionFrame() {
   if (const MissionGoalsPanel* goals = GetHudPanels().goalsPanel; goals && goals->IsVisible()) {
     boxBottom = std::max(boxBottom, goals->DrawnBottom() + 4);
   }
-  GameMessages().Draw(gameTime, boxBottom);
+  // The game messages at the top left start right of a building's or unit's panel docked at the
+  // left edge while it is shown (written across it, they covered its buttons and texts), and
+  // there under the network list's lines, which run across the middle of the screen.
+  int panelRight = 0;
+  int gameTop = boxBottom;
+  if (const ActionPanel* panel = GetHudPanels().actionPanel; panel && panel->IsVisible() && panel->Rect().x0 < 16) {
+    panelRight = panel->Rect().x1;
+    gameTop = std::max(gameTop, NetMessages().LinesBottom(boxBottom));
+  }
+  GameMessages().Draw(gameTime, gameTop, panelRight);
   NetMessages().Draw(gameTime, boxBottom);
   ChatMessages().Draw(gameTime);
   if (ShowAiStatusMessages()) AIStatusMessages().Draw(gameTime, boxBottom);
@@ -595,7 +617,7 @@ void DrawMissionFrame() {
   // The path tool's icon beside the pointer.
   if (GetUserPaths().mode != kPathToolOff && PointerInMainWindow(pointer)) {
     crSetRenderMode(CR_MODE_OVERLAY);
-    crSetTexture(game.interfaceTextures[2], 0);
+    crSetTexture(InterfaceAtlas(), 0);
     const float x = static_cast<float>(pointer.x + cursorHeight), y = static_cast<float>(pointer.y + cursorHeight);
     ScreenQuad(x, y, x + 24.0f, y + 24.0f, 0xFFFFFFFFu, 0.5625f, 0.375f, 0.75f, 0.5625f);
   }

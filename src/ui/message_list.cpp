@@ -79,7 +79,25 @@ int MessageList::LineAlpha(int index, float gameTime) const {
   return static_cast<int>(alpha);
 }
 
-void MessageList::Draw(float gameTime, int clearBelow) {
+int MessageList::LinesBottom(int clearBelow) const {
+  const UiFont normal = PlainFont(kFontSlotNormal);
+  const UiFont small = PlainFont(kFontSlotMenu);
+  int lineY = FirstLineY(clearBelow);
+  int bottom = 0;
+  for (int i = 0; i < count_; ++i) {
+    const MessageLine& line = slots_[static_cast<size_t>(i)];
+    if (!line.text || line.start < 0.0f) {
+      lineY += static_cast<int>(TextHeight(normal, nullptr)) + 1;
+      continue;
+    }
+    const UiFont& font = (line.flags & kMessageSmallFont) ? small : normal;
+    lineY += static_cast<int>(TextHeight(font, line.text->c_str())) + 1;
+    bottom = lineY;
+  }
+  return bottom;
+}
+
+void MessageList::Draw(float gameTime, int clearBelow, int clearRightOf) {
   crSetRenderMode(3);
   const UiFont normal = PlainFont(kFontSlotNormal);
   const UiFont small = PlainFont(kFontSlotMenu);
@@ -99,7 +117,7 @@ void MessageList::Draw(float gameTime, int clearBelow) {
     if (gone) line.start = -1.0f;
     const UiFont& font = (line.flags & kMessageSmallFont) ? small : normal;
     const char* text = line.text->c_str();
-    int lineX = x;
+    int lineX = FirstLineX(clearRightOf);
     if (centreWidth > 0) lineX += (centreWidth - static_cast<int>(TextWidth(font, text))) / 2;
     if (shadow) DrawText(font, lineX + 1, lineY + 1, text, alpha);
     DrawText(font, lineX, lineY, text, alpha | line.color);

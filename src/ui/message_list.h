@@ -34,10 +34,18 @@ class MessageList {
            bool smallFont = false, bool forceScroll = false);
   // Draws the lines from (x, y) down; `clearBelow` above 0 is the bottom edge of something drawn
   // over the top of the screen (the mission's text box): the lines then start 4 pixels under it
-  // when y lies higher.
-  void Draw(float gameTime, int clearBelow = 0);
+  // when y lies higher. `clearRightOf` above 0 is the right edge of a window docked at the left
+  // edge (a building's or unit's panel): the lines then start 8 pixels right of it when x lies
+  // further left, so that none is written across the window.
+  void Draw(float gameTime, int clearBelow = 0, int clearRightOf = 0);
   // Where Draw puts the first line: y, or 4 pixels under `clearBelow` when y lies higher.
   int FirstLineY(int clearBelow) const { return clearBelow > 0 && y < clearBelow + 4 ? clearBelow + 4 : y; }
+  // The bottom edge of the last line Draw(…, clearBelow) would write, 0 when the list holds none.
+  int LinesBottom(int clearBelow) const;
+  // Where Draw starts the lines: x, or 8 pixels right of `clearRightOf` when x lies further left.
+  int FirstLineX(int clearRightOf) const {
+    return clearRightOf > 0 && x < clearRightOf + 8 ? clearRightOf + 8 : x;
+  }
 
   int Count() const { return count_; }
   const MessageLine& Line(int index) const { return slots_[static_cast<size_t>(index)]; }

@@ -405,12 +405,15 @@ void WindowManager::ShowTooltip(const char* text) {
   const UiFont font = PlainFont(3);
   const int w = static_cast<int>(TextWidth(font, text));
   const int h = static_cast<int>(TextHeight(font, text));
-  WidgetRect r{pointer_.x - 4, pointer_.y - h - 4, pointer_.x + w + 4, pointer_.y + 4};
+  label.SetRect(KeepOnScreen({pointer_.x - 4, pointer_.y - h - 4, pointer_.x + w + 4, pointer_.y + 4}));
+}
+
+WidgetRect WindowManager::KeepOnScreen(WidgetRect r) {
   if (r.x0 < 0) r = r.Moved(-r.x0, 0);
   if (r.y0 < 0) r = r.Moved(0, -r.y0);
   if (r.x1 > ScreenWidth()) r = r.Moved(ScreenWidth() - r.x1, 0);
   if (r.y1 > ScreenHeight()) r = r.Moved(0, ScreenHeight() - r.y1);
-  label.SetRect(r);
+  return r;
 }
 
 void WindowManager::HideTooltip() {

@@ -85,6 +85,9 @@ class WindowManager {
   void DrawAll();
   void ShowTooltip(const char* text);
   void HideTooltip();
+  // A tooltip's rectangle moved onto the screen: right or down to 0 where it starts before the
+  // screen, left or up to end at the edge where it runs past it.
+  static WidgetRect KeepOnScreen(WidgetRect r);
   // Hides the tooltip on every hover update from now on; panels clear it around their relayout.
   void RequestHideTooltip() { hideTooltipOnHover_ = true; }
   void SetHideTooltipOnHover(bool on) { hideTooltipOnHover_ = on; }

@@ -37,6 +37,8 @@
 #include "ui/hud_windows.h"
 #include "ui/icon_button.h"
 #include "ui/message_list.h"
+#include "ui/selection_orders.h"
+#include "ui/action_panel.h"
 #include "ui/screens/screens.h"
 #include "ui/window_manager.h"
 #include "world/grid.h"
@@ -249,6 +251,44 @@ TEST_F(DemoViewTest, TheGameMapShowsTheUnitsTheCameraAndItsButtons) {
     ++buttons;
   }
   EXPECT_EQ(buttons, 4);
+}
+
+// A game message written while a building's panel is open at the left edge starts right of the
+// panel, as it reaches the screen: its glyphs lie right of the panel's edge ("Camera saved" was
+// written across the academy's panel). With the panel closed the list starts at its own x again.
+TEST_F(DemoViewTest, GameMessagesStartRightOfAnOpenPanel) {
+  Entity* academy = nullptr;
+  for (Entity* e = GetGameState().Player(0)->entityList; e != nullptr; e = e->nextOfOwner) {
+    if (e->unitTemplate && e->unitTemplate->name == "academy") academy = e;
+  }
+  ASSERT_NE(academy, nullptr);
+  SelectEntity(false, academy);
+  RunTick();
+  const ActionPanel* panel = GetHudPanels().actionPanel;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->IsVisible());
+  const WidgetRect r = panel->Rect();
+  ASSERT_LT(r.x0, 16);
+  GameMessages().Add("Camera saved");
+  // Where the message's first letter is drawn: the leftmost capital C on the left half (no other
+  // text drawn there at the start has one).
+  auto messageLeft = [](const std::vector<test::DrawnGlyph>& glyphs) {
+    float left = -1.0f;
+    for (const test::DrawnGlyph& g : glyphs) {
+      if (g.code == 'C' && g.x0 < 320.0f && (left < 0.0f || g.x0 < left)) left = g.x0;
+    }
+    return left;
+  };
+  const std::vector<test::DrawnGlyph> open = DrawnFrame();
+  const float left = messageLeft(open);
+  ASSERT_GE(left, 0.0f) << "no message drawn";
+  EXPECT_GE(left, static_cast<float>(r.x1)) << "the message starts at " << left << ", the panel ends at " << r.x1;
+  SelectEntity(false, nullptr);
+  RunTick();
+  ASSERT_TRUE(GetHudPanels().actionPanel == nullptr || !GetHudPanels().actionPanel->IsVisible());
+  const float closed = messageLeft(DrawnFrame());
+  EXPECT_GE(closed, 0.0f);
+  EXPECT_LT(closed, 32.0f);
 }
 
 // The isle of the cluster under a world point: 0 the north isle, 1 the east isle, -1 none (sea).

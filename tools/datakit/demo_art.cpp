@@ -628,11 +628,68 @@ std::string CommandButtonsPicture(const FontFace& face, uint32_t tint) {
       default: DrawPictogram(canvas, button.picture, x + 7, y + 7, 34, 0xFFE8E0B0u); break;
     }
   }
+  // The mission view's status icons at the top centre, in the cells no command uses, drawn on the
+  // picture itself (no tile): cell 10 the camera following the selection (an eye over a target
+  // ring), cell 13 the camera flying on its own (an eye with an arrow). The path tool's icon is the
+  // paths button's own cell (11).
+  for (const int cell : {10, 13}) {
+    const int x = (cell % 4) * 48, y = (cell / 4) * 48;
+    const Box b{static_cast<float>(x + 4), static_cast<float>(y + 4), 40.0f};
+    canvas.FillCircle(b.X(0.5f), b.Y(0.5f), b.L(0.5f), 0xC0000000u);
+    if (cell == 10) {
+      Ring3(canvas, Box{b.X(0.18f), b.Y(0.3f), b.L(0.64f)}, 0xFF80FF80u);
+      Eye(canvas, Box{b.X(0.14f), b.Y(0.0f), b.L(0.72f)}, 0xFFF0F0F0u);
+    } else {
+      Eye(canvas, Box{b.X(0.04f), b.Y(0.14f), b.L(0.72f)}, 0xFFF0F0F0u);
+      Arrow(canvas, Box{b.X(0.5f), b.Y(0.44f), b.L(0.5f)}, true, 0xFFFFE040u);
+    }
+  }
   // The counters' resources by counter id: iron, steel, energy, high-grade steel, aldinium, water.
   static constexpr int kResourceOfCounter[6] = {0, 2, 4, 3, 1, 5};
   for (int n = 0; n < 6; ++n) DrawResourcePicture(canvas, kResourceOfCounter[n], 192 + (n % 2) * 24 + 1, (n / 2) * 24 + 1, 22);
   return canvas.Tga();
 }
+
+namespace {
+
+// The words of a text in lines no wider than `width`, the text's own line breaks taken as spaces:
+// as few lines as filling each with the words that fit gives; a word wider than a line is broken
+// with a hyphen where the line ends.
+std::string FitLines(const FontFace& face, const std::string& text, int width) {
+  std::vector<std::string> words;
+  std::string word;
+  const auto push = [&](std::string w) {
+    while (w.size() > 1 && Canvas::TextWidth(face, w) > width) {
+      size_t n = w.size() - 1;
+      while (n > 1 && Canvas::TextWidth(face, w.substr(0, n) + "-") > width) --n;
+      words.push_back(w.substr(0, n) + "-");
+      w = w.substr(n);
+    }
+    words.push_back(w);
+  };
+  for (const char ch : text + " ") {
+    if (ch == ' ' || ch == '\n') {
+      if (!word.empty()) push(word);
+      word.clear();
+    } else {
+      word += ch;
+    }
+  }
+  std::string out, line;
+  for (const std::string& w : words) {
+    const std::string longer = line.empty() ? w : line + " " + w;
+    if (!line.empty() && Canvas::TextWidth(face, longer) > width) {
+      out += (out.empty() ? "" : "\n") + line;
+      line = w;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) out += (out.empty() ? "" : "\n") + line;
+  return out;
+}
+
+}  // namespace
 
 std::vector<std::string> IconSheetPictures(const std::vector<IconTile>& tiles, const FontFace& face, uint32_t tint) {
   std::vector<Canvas> sheets(5, Canvas(512, 512));
@@ -674,12 +731,15 @@ std::vector<std::string> IconSheetPictures(const std::vector<IconTile>& tiles, c
                             : tile.kind == TileKind::kUnit     ? 0xFF9CC070u
                             : tile.kind == TileKind::kResearch ? 0xFFB0A0E0u
                                                                : 0xFFE8E8E8u;
-    // The picture above, the name below it (the tile's tooltip names it too).
-    const int textHeight = tile.label.empty() ? 0 : Canvas::TextHeight(face, tile.label);
+    // The picture above, the name below it (the tile's tooltip names it too), in lines that each
+    // fit the tile: a line wider than the tile lost its ends on both sides ("Archimedes rocket
+    // launcher" read "rcket launche").
+    const std::string label = FitLines(face, tile.label, side - 4);
+    const int textHeight = label.empty() ? 0 : Canvas::TextHeight(face, label);
     const int pictureSide = std::max(8, side - 6 - textHeight);
     DrawPictogram(c, tile.picture, x0 + (side - pictureSide) / 2, y0 + 3, pictureSide, colour);
-    if (!tile.label.empty()) {
-      c.TextCentred(face, x0 + 1, y0 + side - 3 - textHeight, x0 + side - 1, y0 + side - 3, tile.label, 0xFFFFFFFFu,
+    if (!label.empty()) {
+      c.TextCentred(face, x0 + 1, y0 + side - 3 - textHeight, x0 + side - 1, y0 + side - 3, label, 0xFFFFFFFFu,
                     0xFF000000u);
     }
   }

@@ -26,8 +26,9 @@ bool DemoArtIcon(int index, std::vector<uint32_t>& pixels);
 // The skin's "buttons" picture, 256 x 256: the bottom bar's command buttons in 48-pixel cells
 // (command n at column n % 4, row n / 4: headquarters, production overview, ranges, previous and
 // next unit, end of turn, camera home and front, automatic moves, paths, weather), each a
-// pictogram on a tile of the skin's tint, and the resource counters' pictures in 24-pixel cells
-// at x 192 and 216 (counter n at column n % 2, row n / 2).
+// pictogram on a tile of the skin's tint, the mission view's status icons in cells 10 (the camera
+// following the selection) and 13 (the camera flying), and the resource counters' pictures in
+// 24-pixel cells at x 192 and 216 (counter n at column n % 2, row n / 2).
 std::string CommandButtonsPicture(const FontFace& face, uint32_t tint);
 
 // The pictograms the tiles and buttons are drawn with.

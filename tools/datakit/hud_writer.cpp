@@ -333,10 +333,13 @@ GameFiles HudSkinFiles(const std::string& folder, uint32_t tint, const std::stri
   bar.sprites.push_back({"gamemap_bg_3", 0, 0, 96, 32, 0, 10000});
   add("bottombar.def", MakeHudLayout(bar));
 
+  // The building panel stands on the bottom bar, 400 pixels high. Its info band holds the action
+  // buttons (114..146) whole and the build menu's frame starts under them, at its tab row (159):
+  // the frame drawn from 144 ran through the action buttons' bottom.
   HudLayoutSpec side;
   side.comments = {"building panel: the frame and the info band above the grid"};
   side.area = std::make_pair(256, 400);
-  side.sprites = {{"t3", 0, 0, 256, 256, 0, 144}, {"forecast1", 0, 0, 220, 120, 4, 20}};
+  side.sprites = {{"t3", 0, 0, 256, 248, 0, 152}, {"forecast1", 0, 0, 220, 128, 4, 22}};
   add("sidebar.def", MakeHudLayout(side));
 
   HudLayoutSpec numbers;

@@ -235,6 +235,28 @@ MeshFileSpec MergedMesh(const std::vector<MeshFileSpec>& pieces) {
   return merged;
 }
 
+MeshFileSpec InsideSphereMesh(const Vector3& centre, float radius, float polarEnd, int rings, int segments) {
+  MeshFileSpec sphere;
+  for (int r = 0; r <= rings; ++r) {
+    const float polar = static_cast<float>(r) * polarEnd / static_cast<float>(rings);
+    for (int k = 0; k <= segments; ++k) {
+      const float azimuth = static_cast<float>(k) * 6.2831855f / static_cast<float>(segments);
+      const Vector3 n(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+      sphere.vertices.push_back({centre + n * radius, static_cast<float>(k) / static_cast<float>(segments),
+                                 static_cast<float>(r) / static_cast<float>(rings), Vector3(-n.x, -n.y, -n.z)});
+    }
+  }
+  for (int r = 0; r < rings; ++r) {
+    for (int k = 0; k < segments; ++k) {
+      const uint32_t a = static_cast<uint32_t>(r * (segments + 1) + k), b = a + static_cast<uint32_t>(segments) + 1;
+      sphere.faces.push_back({{a, a + 1, b + 1}, 0});
+      sphere.faces.push_back({{a, b + 1, b}, 0});
+    }
+  }
+  sphere.groups.assign(sphere.faces.size(), 0);
+  return sphere;
+}
+
 MeshFileSpec CylinderMesh(const Vector3& from, const Vector3& to, float radius, int sides, const MeshMaterial& material) {
   Vector3 axis = to - from;
   Vector3::Normalize(axis, axis);

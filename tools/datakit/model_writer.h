@@ -76,6 +76,10 @@ MeshFileSpec ExtrudedMesh(const std::vector<Vector3>& outline, const Vector3& of
 MeshFileSpec MergedMesh(const std::vector<MeshFileSpec>& pieces);
 // A round bar of `sides` flat faces from `from` to `to` (a gun barrel, a mast).
 MeshFileSpec CylinderMesh(const Vector3& from, const Vector3& to, float radius, int sides, const MeshMaterial& material);
+// Rings of a sphere around `centre`, seen from inside (normals inward): `rings` steps of the polar
+// angle from straight up (v 0) to `polarEnd` (v 1; pi / 2 a half sphere, pi the whole), each of
+// `segments` steps around (u 0..1). The faces in group 0; the material is the caller's.
+MeshFileSpec InsideSphereMesh(const Vector3& centre, float radius, float polarEnd, int rings, int segments);
 
 // ---------------------------------------------------------------- node files
 

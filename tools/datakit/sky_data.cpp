@@ -52,26 +52,7 @@ uint32_t CloudPixel(int x, int y, int side, int variant, uint32_t rgb) {
 
 // The hemisphere: rings of a unit half sphere (y up) around (0, 0, 0.5), seen from inside.
 GameFiles Hemisphere() {
-  constexpr int kRings = 6, kSegments = 16;
-  constexpr float kPi = 3.14159265f;
-  MeshFileSpec dome;
-  for (int r = 0; r <= kRings; ++r) {
-    const float polar = static_cast<float>(r) * (kPi / 2.0f) / kRings;  // 0 at the top
-    for (int s = 0; s <= kSegments; ++s) {
-      const float azimuth = static_cast<float>(s) * 2.0f * kPi / kSegments;
-      const Vector3 n(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
-      dome.vertices.push_back({Vector3(n.x, n.y, n.z + 0.5f), static_cast<float>(s) / kSegments,
-                               static_cast<float>(r) / kRings, Vector3(-n.x, -n.y, -n.z)});
-    }
-  }
-  for (int r = 0; r < kRings; ++r) {
-    for (int s = 0; s < kSegments; ++s) {
-      const uint32_t a = static_cast<uint32_t>(r * (kSegments + 1) + s), b = a + kSegments + 1;
-      dome.faces.push_back({{a, a + 1, b + 1}, 0});
-      dome.faces.push_back({{a, b + 1, b}, 0});
-    }
-  }
-  dome.groups.assign(dome.faces.size(), 0);
+  MeshFileSpec dome = InsideSphereMesh(Vector3(0.0f, 0.0f, 0.5f), 1.0f, 3.14159265f / 2.0f, 6, 16);
   dome.materialForm = MaterialForm::kNone;
   ModelBuilder hemi;
   hemi.AddMesh("dome", -1, dome, TranslationMatrix(0, 0, 0));

@@ -113,10 +113,15 @@ GameFiles RingModel(const std::string& folder, const std::string& ani, int arrow
 
 }  // namespace
 
+// The colours given with the tiles are the tiles' pictures and what the isle pictures of the game
+// map and the compass are painted in, under the markers of the units and buildings, pure green
+// (the player's), blue (allies') and red (enemies'): the grass is an olive green that none of them
+// melts into (a bright grass green hid the player's markers on the map), and the flowers mark it
+// less than they did.
 GameFiles DemoTileSet() {
   TileFolder tiles;
   tiles.packs.push_back({"Ground0", 4, 2,
-                         {{"grass", 0, 0xFF30802Au},
+                         {{"grass", 0, 0xFF4C6A34u},
                           {"rock", 1, 0xFF8A8478u},
                           {"sand", 2, 0xFFD8C890u},
                           {"road", 3, 0xFF505050u},
@@ -130,7 +135,7 @@ GameFiles DemoTileSet() {
                    {"snow", "Snow", ""},         {"seabed", "ShallowWater", ""}};
   TileFolder overlays;
   overlays.packs.push_back({"Marks0", 2, 2,
-                            {{"crack", 0, 0x80302010u}, {"flowers", 1, 0xC0F0E040u}, {"stones", 2, 0xFF909090u},
+                            {{"crack", 0, 0x80302010u}, {"flowers", 1, 0x80E0D060u}, {"stones", 2, 0xFF909090u},
                              {"tracks", 3, 0x60403020u}},
                             false});
   overlays.classes = {{"crack", "Road", "0001000200030004000500060007000800090010001100120013001400150016"},

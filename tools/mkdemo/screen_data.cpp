@@ -194,11 +194,38 @@ void AddIsland(datakit::ModelBuilder& b, const std::string& folder, datakit::Gam
   textures.push_back(datakit::CheckTexture(folder, "wall", 200, 190, 170));
 }
 
-// The camera flies in over the first 51 frames, then circles the island once over the rest.
+// The island scenes' sky: a sphere around the camera (a child of its node, so that it goes where
+// the eye goes), deep blue overhead, pale at the horizon (the eye's own level) and a sea haze
+// below it. Its radius lies beyond everything of the scene the camera sees (the sea's far
+// corners during the fly-in come nearest) and inside the scenes' far plane of 50, so it is drawn
+// behind the island and its sea and never cut. The scene drawing lights a mesh with its
+// material's ambient colour plus the light's share of the diffuse one: a white ambient colour
+// and no diffuse one show the picture as it is, the same on every side.
+constexpr float kSkyRadius = 46.0f;
+
+void AddSky(datakit::ModelBuilder& b, const std::string& folder, datakit::GameFiles& textures) {
+  datakit::MeshFileSpec sphere = datakit::InsideSphereMesh(Vector3(0.0f, 0.0f, 0.0f), kSkyRadius, kTurn / 2.0f, 12, 24);
+  sphere.material = datakit::SimpleMaterial("sky");
+  sphere.material.ambient = 0xFFFFFFFFu;
+  sphere.material.diffuse = 0xFF000000u;
+  b.AddMesh("sky", datakit::kLayoutCamera, sphere, datakit::TranslationMatrix(0, 0, 0));
+  // The picture's rows run from overhead (the top row) down to straight below.
+  Picture sky(4, 64, 0);
+  const Picture upper = Gradient(4, 32, 0xFF2A4E96u, 0xFFB4CCE6u);
+  const Picture lower = Gradient(4, 32, 0xFFA6BCD2u, 0xFF40607Eu);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 4; ++x) sky.At(x, y) = y < 32 ? upper.argb[static_cast<size_t>(y) * 4 + x] : lower.argb[static_cast<size_t>(y - 32) * 4 + x];
+  }
+  textures.push_back({folder + "\\sky.tga", Tga(sky)});
+}
+
+// The camera flies in over the first 51 frames, then circles the island once over the rest,
+// under the sky.
 void AddIslandScene(DemoFolder& demo, const std::string& folder, const std::string& name, int frames, int intro) {
   const Vector3 target(0.0f, 1.0f, 0.0f);
   datakit::ModelBuilder b = datakit::LayoutSceneBuilder(frames, Orbit(0.0f, 30.0f, 12.0f), target, {6, 10, -4});
   datakit::GameFiles textures;
+  AddSky(b, folder, textures);
   AddIsland(b, folder, textures);
   const int loop = frames - intro;
   for (int f = 0; f < frames; ++f) {
