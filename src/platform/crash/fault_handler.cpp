@@ -105,6 +105,12 @@ void EndWithDefaultAction(int signal) {
   ::_exit(128 + signal);
 }
 
+// Puts back the handlers that installing ours replaced.
+template <size_t N>
+void PutBackHandlers(const int (&signals)[N], const struct sigaction (&previous)[N]) {
+  for (size_t i = 0; i < N; ++i) ::sigaction(signals[i], &previous[i], nullptr);
+}
+
 void Handler(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   FaultInfo fault;
@@ -197,7 +203,7 @@ bool InstallFaultHandlers(FaultFilter filter) {
 void RemoveFaultHandlers() {
   HandlerState& s = FaultHandlerState();
   if (!s.installed) return;
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) ::sigaction(kSignals[i], &s.previous[i], nullptr);
+  PutBackHandlers(kSignals, s.previous);
   s.installed = false;
   s.filter = nullptr;
 }
@@ -260,7 +266,7 @@ bool InstallQuitFilter(QuitFilter filter) {
 void RemoveQuitFilter() {
   QuitState& s = QuitFilterState();
   if (!s.installed) return;
-  for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) ::sigaction(kQuitSignals[i], &s.previous[i], nullptr);
+  PutBackHandlers(kQuitSignals, s.previous);
   s.installed = false;
   s.filter.store(nullptr);
 }
