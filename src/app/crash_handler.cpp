@@ -73,7 +73,10 @@ void SaveCrashGame() {
 class CrashHandler final : public CrashServices {
  public:
   void ImageInit() override { kvz::ImageInit(); }
-  void InstallCrashFilter() override { crash::InstallFaultHandlers(&CrashExceptionFilter); }
+  void InstallCrashFilter() override {
+    crash::InstallFaultHandlers(&CrashExceptionFilter);
+    crash::InstallQuitFilter(&QuitSignalFilter);
+  }
   void ImageCleanup() override { kvz::ImageCleanup(); }
   void DeleteCrashFlag() override { platform::DeleteFile("logs\\crash_flag.log"); }
 };
@@ -141,6 +144,13 @@ std::string TranslateAddresses(std::string_view input,
     out += text;
   }
   return out;
+}
+
+void QuitSignalFilter(int signal) {
+  crash::SignalSafeText line;
+  line.Add("Quit signal ").AddDecimal(signal).Add(" received\n");
+  LogManager().WriteSignalSafe(kLogGeneral, line.data(), line.size());
+  LogManager().FlushAllSignalSafe();
 }
 
 void CrashExceptionFilter(const crash::FaultInfo& fault) {

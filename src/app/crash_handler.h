@@ -38,6 +38,11 @@ std::string TranslateAddresses(std::string_view input,
 // save\crashsave (through a folder beside it that takes its place only when the save
 // succeeded); once ImageCleanup ran (the end of the exit sequence) there is no game to save.
 void CrashExceptionFilter(const platform::crash::FaultInfo& fault);
+// The filter of the signals that ask the program to end (SIGINT, SIGTERM, SIGHUP): writes
+// "Quit signal %d received\n" to log.log and out what every channel holds back, with nothing but
+// write(2), before the signal goes on to close the window or end the process. Installed with the
+// fault filter.
+void QuitSignalFilter(int signal);
 // Crashes reported in this run.
 int CrashCount();
 

@@ -1,7 +1,7 @@
 // The "Setup" sheet: its graphics page (the display, the OpenGL renderer with the renderer and
 // version its driver reports, resolution, colour and depth buffer depths, refresh rate, texture
-// and cursor options) and sounds page (sound device, quality, channels), built on the dialog
-// layer's property sheets. OK stores the choices under the Settings key and makes the device.
+// and cursor options) and sounds page (sound device with what opening it finds, quality,
+// channels), built on the dialog layer's property sheets. OK stores the choices under the Settings key and makes the device.
 #pragma once
 
 #include <cstdint>
@@ -84,9 +84,13 @@ class CGraphicsPage final : public platform::dialog::PropertyPage {
   bool stored_ = false;
 };
 
+// What opening a device of the list for 16-bit stereo at a rate finds (the audio layer's
+// AudioProbeOutput, or the tests' own).
+using SoundDeviceProbe = std::function<platform::AudioDeviceProbe(uint32_t identity, int32_t rate)>;
+
 class CSoundsPage final : public platform::dialog::PropertyPage {
  public:
-  explicit CSoundsPage(SoundDeviceList::Source devices = {});
+  explicit CSoundsPage(SoundDeviceList::Source devices = {}, SoundDeviceProbe probe = {});
   void OnInitDialog() override;
   void OnOK() override;
   void OnCommand(int id, platform::dialog::Notify what) override;
@@ -96,12 +100,14 @@ class CSoundsPage final : public platform::dialog::PropertyPage {
   void ShowCapabilities();
 
   SoundDeviceList::Source source_;
+  SoundDeviceProbe probe_;
   std::vector<platform::AudioDeviceEntry> devices_;  // the list made when the page opens
 };
 
 class CSetupSheet final : public platform::dialog::PropertySheet {
  public:
-  explicit CSetupSheet(const CrDriverList& drivers, SoundDeviceList::Source soundDevices = {});
+  explicit CSetupSheet(const CrDriverList& drivers, SoundDeviceList::Source soundDevices = {},
+                       SoundDeviceProbe soundProbe = {});
   CGraphicsPage& Graphics() { return graphics_; }
   CSoundsPage& Sounds() { return sounds_; }
 

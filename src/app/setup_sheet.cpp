@@ -309,9 +309,12 @@ void CGraphicsPage::OnOK() {
 
 // ---------------------------------------------------------------- sounds page
 
-CSoundsPage::CSoundsPage(SoundDeviceList::Source devices) : PropertyPage("Sounds"), source_(std::move(devices)) {
+CSoundsPage::CSoundsPage(SoundDeviceList::Source devices, SoundDeviceProbe probe)
+    : PropertyPage("Sounds"), source_(std::move(devices)), probe_(std::move(probe)) {
+  // The words name what this engine plays through: the audio driver's devices, the first of them
+  // the driver's default one; what opening the chosen one finds stands below the lists.
   AddControl(Box(kGroupSound, "Sound options"));
-  AddControl(List(IDC_SOUND_CARD, "Sound card", kGroupSound));
+  AddControl(List(IDC_SOUND_CARD, "Sound device", kGroupSound));
   AddControl(List(IDC_SOUND_QUALITY, "Sound quality", kGroupSound));
   AddControl(List(IDC_CHANNELS, "Number of channels", kGroupSound));
   AddControl(MakeControl(IDC_CAPABILITIES, ControlKind::kText, "", kGroupSound));
@@ -331,9 +334,23 @@ void CSoundsPage::ApplyDisableSounds() {
 }
 
 void CSoundsPage::ShowCapabilities() {
-  SetWindowText(IDC_CAPABILITIES, devices_.empty()
-                                      ? " No sound card selected."
-                                      : " Cannot detect device's capabilities !\r\n Please, exit all sound programs.");
+  const int sel = GetCurSel(IDC_SOUND_CARD);
+  if (devices_.empty() || sel < 0 || static_cast<size_t>(sel) >= devices_.size()) {
+    SetWindowText(IDC_CAPABILITIES, " No sound device selected.");
+    return;
+  }
+  // The device is opened as the game opens it (16-bit stereo; 44100 Hz for "High", else 22050
+  // Hz) and said to fail only when that open fails, with the audio driver's reason.
+  const int32_t rate = GetCurSel(IDC_SOUND_QUALITY) == 2 ? 44100 : 22050;
+  const uint32_t identity = devices_[static_cast<size_t>(sel)].identity;
+  const platform::AudioDeviceProbe probe = probe_ ? probe_(identity, rate) : platform::AudioProbeOutput(identity, rate);
+  if (!probe.opened) {
+    SetWindowText(IDC_CAPABILITIES, " Cannot detect device's capabilities !\r\n Please, exit all sound programs.\r\n (" +
+                                        probe.error + ")");
+    return;
+  }
+  SetWindowText(IDC_CAPABILITIES, " Plays 16-bit " + std::string(probe.channels == 1 ? "mono" : "stereo") + " at " +
+                                      std::to_string(probe.rate) + " Hz through " + probe.driver + ".");
 }
 
 void CSoundsPage::OnInitDialog() {
@@ -344,7 +361,7 @@ void CSoundsPage::OnInitDialog() {
   SetCurSel(IDC_CHANNELS, 0);
   SetCurSel(IDC_SOUND_QUALITY, 1);
   if (devices_.empty()) {
-    SetCurSel(IDC_SOUND_CARD, AddString(IDC_SOUND_CARD, "No sound card available"));
+    SetCurSel(IDC_SOUND_CARD, AddString(IDC_SOUND_CARD, "No sound device available"));
     SetCheck(IDC_DISABLE_SOUNDS, true);
     EnableWindow(IDC_DISABLE_SOUNDS, false);
     ApplyDisableSounds();
@@ -379,7 +396,8 @@ void CSoundsPage::OnInitDialog() {
 
 void CSoundsPage::OnCommand(int id, Notify what) {
   if (id == IDC_DISABLE_SOUNDS && what == Notify::kClicked) ApplyDisableSounds();
-  if (id == IDC_SOUND_CARD && what == Notify::kSelectionChanged) ShowCapabilities();
+  // The quality is the rate the device is opened at: its change opens the device anew too.
+  if ((id == IDC_SOUND_CARD || id == IDC_SOUND_QUALITY) && what == Notify::kSelectionChanged) ShowCapabilities();
 }
 
 void CSoundsPage::OnOK() {
@@ -399,8 +417,9 @@ void CSoundsPage::OnOK() {
 
 // ---------------------------------------------------------------- the sheet
 
-CSetupSheet::CSetupSheet(const CrDriverList& drivers, SoundDeviceList::Source soundDevices)
-    : PropertySheet("Setup"), sounds_(std::move(soundDevices)), graphics_(drivers) {
+CSetupSheet::CSetupSheet(const CrDriverList& drivers, SoundDeviceList::Source soundDevices,
+                         SoundDeviceProbe soundProbe)
+    : PropertySheet("Setup"), sounds_(std::move(soundDevices), std::move(soundProbe)), graphics_(drivers) {
   AddPage(&graphics_);
   AddPage(&sounds_);
 }

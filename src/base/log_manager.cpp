@@ -2,6 +2,10 @@
 #include "base/log_manager.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,13 +32,154 @@ void WriteAll(int fd, const char* text, size_t length) {
   }
 }
 
+uintptr_t ThisThread() { return static_cast<uintptr_t>(::pthread_self()); }
+
+// The live managers, for the fork handlers: a child forked while a writer of held lines held a
+// manager's lock would find it taken for ever.
+std::mutex& ManagersLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
-CLogManager::CLogManager() { Init(); }
+// Every live manager, linked through nextManager_.
+static CLogManager* g_managers = nullptr;
 
-CLogManager::~CLogManager() { CloseAll(); }
+void CLogManager::SlotLock::lock() {
+  const uintptr_t self = ThisThread();
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    ++depth_;
+    return;
+  }
+  uintptr_t expected = 0;
+  while (!owner_.compare_exchange_weak(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+    expected = 0;
+    ::sched_yield();
+  }
+  depth_ = 1;
+}
+
+void CLogManager::SlotLock::unlock() {
+  if (--depth_ == 0) owner_.store(0, std::memory_order_release);
+}
+
+bool CLogManager::SlotLock::lock_for_signal() {
+  const uintptr_t self = ThisThread();
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    ++depth_;
+    return true;
+  }
+  // The holder writes a few kilobytes at most: a fifth of a second is plenty for it, and short
+  // enough that a report does not stall when the holder cannot go on.
+  const timespec pause{0, 100000};
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    uintptr_t expected = 0;
+    if (owner_.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+      depth_ = 1;
+      return true;
+    }
+    ::nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+void CLogManager::SlotLock::reset() {
+  depth_ = 0;
+  owner_.store(0, std::memory_order_release);
+}
+
+CLogManager::CLogManager() {
+  Init();
+  static std::once_flag forkHandlers;
+  std::call_once(forkHandlers, [] { ::pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); });
+  std::lock_guard<std::mutex> managers(ManagersLock());
+  nextManager_ = g_managers;
+  g_managers = this;
+}
+
+CLogManager::~CLogManager() {
+  StopHeldLineWriter();
+  CloseAll();
+  std::lock_guard<std::mutex> managers(ManagersLock());
+  for (CLogManager** link = &g_managers; *link != nullptr; link = &(*link)->nextManager_) {
+    if (*link == this) {
+      *link = nextManager_;
+      break;
+    }
+  }
+}
+
+void CLogManager::BeforeFork() {
+  ManagersLock().lock();
+  for (CLogManager* m = g_managers; m != nullptr; m = m->nextManager_) m->lock_.lock();
+}
+
+void CLogManager::AfterForkInParent() {
+  for (CLogManager* m = g_managers; m != nullptr; m = m->nextManager_) m->lock_.unlock();
+  ManagersLock().unlock();
+}
+
+void CLogManager::AfterForkInChild() {
+  for (CLogManager* m = g_managers; m != nullptr; m = m->nextManager_) {
+    m->lock_.reset();
+    // The writer is a thread of the parent: the child has only the thread that forked. Its
+    // object is left as it is (it cannot be joined here), and the child's next held line starts
+    // a writer of its own.
+    (void)m->writer_.release();
+    m->held_ = false;
+    // What the parent held back is the parent's to write: written here too, it would stand twice
+    // in the file the two share.
+    for (Slot& slot : m->slots_) slot.used = 0;
+  }
+  ManagersLock().unlock();
+}
+
+void CLogManager::NoteHeld() {
+  if (held_) return;
+  held_ = true;
+  heldSince_ = std::chrono::steady_clock::now();
+  if (!writer_ && !writerStop_) writer_ = std::make_unique<std::thread>([this] { RunHeldLineWriter(); });
+  heldWake_.notify_one();
+}
+
+void CLogManager::RunHeldLineWriter() {
+  // The signals that end the program are handled on the other threads: their handlers write
+  // out the held lines, which they could not do over this thread's half-done write.
+  sigset_t quit;
+  sigemptyset(&quit);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&quit, signal);
+  ::pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+  std::unique_lock<SlotLock> guard(lock_);
+  while (!writerStop_) {
+    if (!held_) {
+      heldWake_.wait(guard);
+      continue;
+    }
+    const auto due = heldSince_ + kHoldLimit;
+    if (std::chrono::steady_clock::now() < due) {
+      heldWake_.wait_until(guard, due);
+      continue;
+    }
+    for (Slot& s : slots_) {
+      if (s.fd >= 0) FlushSlot(s);
+    }
+    held_ = false;
+  }
+}
+
+void CLogManager::StopHeldLineWriter() {
+  {
+    std::lock_guard<SlotLock> guard(lock_);
+    writerStop_ = true;
+    heldWake_.notify_one();
+  }
+  if (writer_ && writer_->joinable()) writer_->join();
+  writer_.reset();
+}
 
 void CLogManager::Init() {
+  std::lock_guard<SlotLock> guard(lock_);
   for (Slot& s : slots_) {
     if (s.fd >= 0) {
       FlushSlot(s);
@@ -42,6 +187,7 @@ void CLogManager::Init() {
     }
     s = Slot{};
   }
+  held_ = false;
   force_ = false;
 }
 
@@ -65,17 +211,29 @@ void CLogManager::Append(Slot& s, const char* text, size_t length) {
 }
 
 void CLogManager::FlushAll() {
+  std::lock_guard<SlotLock> guard(lock_);
   for (Slot& s : slots_) {
     if (s.fd >= 0) FlushSlot(s);
   }
+  held_ = false;
 }
 
 void CLogManager::WriteSignalSafe(int slot, const char* text, size_t length) {
   if (!IsOpen(slot) || text == nullptr) return;
   Slot& s = slots_[slot];
   if (!s.toFile) return;
+  const bool locked = lock_.lock_for_signal();
   FlushSlot(s);
   WriteAll(s.fd, text, length);
+  if (locked) lock_.unlock();
+}
+
+void CLogManager::FlushAllSignalSafe() {
+  const bool locked = lock_.lock_for_signal();
+  for (Slot& s : slots_) {
+    if (s.fd >= 0) FlushSlot(s);
+  }
+  if (locked) lock_.unlock();
 }
 
 int CLogManager::Open(const char* name) {
@@ -87,6 +245,7 @@ int CLogManager::Open(const char* name) {
 }
 
 int CLogManager::OpenInSlot(int slot, const char* name) {
+  std::lock_guard<SlotLock> guard(lock_);
   if (!name || !Valid(slot) || slots_[slot].fd >= 0) return -1;
   std::string path = platform::ResolvePath(std::string("logs\\") + name);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -105,6 +264,7 @@ int CLogManager::OpenInSlot(int slot, const char* name) {
 }
 
 int CLogManager::Close(int slot) {
+  std::lock_guard<SlotLock> guard(lock_);
   if (!IsOpen(slot)) return -1;
   force_ = true;
   Print(slot, "\n[Close]  %s\n", platform::CtimeNow().c_str());
@@ -179,6 +339,7 @@ void CLogManager::Write(int slot, const char* format, va_list args) {
   const int length = std::vsnprintf(line, sizeof line, format, copy);
   va_end(copy);
   if (length <= 0) {
+    std::lock_guard<SlotLock> guard(lock_);
     if (s.flush) FlushSlot(s);
     return;
   }
@@ -196,14 +357,24 @@ void CLogManager::Write(int slot, const char* format, va_list args) {
   // of the second kind written while a line of the first kind is open goes on a line of its own,
   // where it would have run on after the open one. A piece that ends no line ("OK" after a
   // "Loading ... "), or a line of the first kind, goes on where the open line stands, as written.
-  const bool breakFirst = s.lineOpen && s.openedByBreak && text[0] != '\n' && text[length - 1] == '\n';
-  if (text[0] == '\n' || !s.lineOpen) s.openedByBreak = text[0] == '\n';
-  s.lineOpen = text[length - 1] != '\n';
-  if (toFile) {
-    if (breakFirst) Append(s, "\n", 1);
-    Append(s, text, static_cast<size_t>(length));
-    Watch(text);
+  bool breakFirst = false;
+  {
+    std::lock_guard<SlotLock> guard(lock_);
+    if (s.fd < 0) return;  // closed meanwhile
+    breakFirst = s.lineOpen && s.openedByBreak && text[0] != '\n' && text[length - 1] == '\n';
+    if (text[0] == '\n' || !s.lineOpen) s.openedByBreak = text[0] == '\n';
+    s.lineOpen = text[length - 1] != '\n';
+    if (toFile) {
+      if (breakFirst) Append(s, "\n", 1);
+      Append(s, text, static_cast<size_t>(length));
+    }
+    if (s.flush) {
+      FlushSlot(s);
+    } else if (s.used > 0) {
+      NoteHeld();
+    }
   }
+  if (toFile) Watch(text);
   if (toDebugger) {
     if (length >= kDebugBufferSize) {
       // The debugger gets the first 4095 characters; say how long the line really was.
@@ -213,7 +384,6 @@ void CLogManager::Write(int slot, const char* format, va_list args) {
     platform::OutputDebugString(line);
     if (!toFile) Watch(line);
   }
-  if (s.flush) FlushSlot(s);
 }
 
 void CLogManager::Printf(CLogManager& manager, int slot, const char* format, ...) {

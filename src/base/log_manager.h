@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace kvz {
@@ -29,6 +32,10 @@ class CLogManager {
  public:
   static constexpr int kSlotCount = 16;
   static constexpr int kDebugBufferSize = 4096;
+  // The longest a line waits in a channel without its flush switch before it is written out:
+  // the switch saves writes, but a reader of the file (or a killed process) never lags more
+  // than this behind the game.
+  static constexpr std::chrono::milliseconds kHoldLimit{500};
 
   CLogManager();
   ~CLogManager();
@@ -58,6 +65,8 @@ class CLogManager {
   // what the channel holds back goes first, then the text. Safe in a signal handler; the crash
   // filter writes its first lines with it.
   void WriteSignalSafe(int slot, const char* text, size_t length);
+  // FlushAll with nothing but write(2), for a signal handler.
+  void FlushAllSignalSafe();
   // Opens the seven standard channels in their slots and sets their switches from the game
   // constants. Returns the result of the last switch call.
   int OpenGameLogs();
@@ -85,15 +94,48 @@ class CLogManager {
     bool lineOpen = false;       // the last text written did not end its line
     bool openedByBreak = false;  // and that line began with its own break
   };
+  // Guards the slots against the writer of held lines. A thread may take it again while it holds
+  // it (a line about a line, or a fault's report written while the faulting thread held it), and
+  // its owner is the thread's handle, which a forked child's one thread keeps.
+  class SlotLock {
+   public:
+    void lock();
+    void unlock();
+    // lock() for a signal handler: gives up after a while rather than wait for ever on a
+    // thread that cannot go on; false then (the caller goes on without it).
+    bool lock_for_signal();
+    // In a forked child: the threads that held it are gone.
+    void reset();
+
+   private:
+    std::atomic<uintptr_t> owner_{0};
+    int depth_ = 0;
+  };
+
   bool Valid(int slot) const { return slot >= 0 && slot < kSlotCount; }
   static void FlushSlot(Slot& s);
-  static void Append(Slot& s, const char* text, size_t length);
+  void Append(Slot& s, const char* text, size_t length);
   void Print(int slot, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // Notes that a channel now holds lines back, and wakes the writer of held lines (started on
+  // the first held line) to write them out within kHoldLimit. Called with the lock held.
+  void NoteHeld();
+  void RunHeldLineWriter();
+  void StopHeldLineWriter();
+  static void BeforeFork();
+  static void AfterForkInParent();
+  static void AfterForkInChild();
 
   // Notes the line when it holds the watched text.
   void Watch(const char* line);
 
   Slot slots_[kSlotCount];
+  SlotLock lock_;
+  std::condition_variable_any heldWake_;
+  bool held_ = false;
+  std::chrono::steady_clock::time_point heldSince_;
+  bool writerStop_ = false;
+  std::unique_ptr<std::thread> writer_;
+  CLogManager* nextManager_ = nullptr;  // the list of live managers, for the fork handlers
   bool force_ = false;
   std::atomic<bool> watching_{false};
   std::atomic<bool> watchSeen_{false};

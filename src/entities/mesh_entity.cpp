@@ -45,8 +45,9 @@ bool MeshViewOf(const Entity* entity, MeshEntityView& out) {
   out.position = Vector3(s.floatPosition[0], s.floatPosition[1], s.floatPosition[2]);
   out.rotation = Quaternion(s.rotation[0], s.rotation[1], s.rotation[2], s.rotation[3]);
   out.animates = (s.flags & kStateAnimates) != 0;
-  // Only the players have logos; any other owner's logo nodes keep their own material.
-  out.logoPlayer = s.owner >= 0 && s.owner < kPlayerCount ? s.owner : -1;
+  // Only the players that can be in a game (0-7) have logos; any other owner's logo nodes keep
+  // their own material.
+  out.logoTexture = s.owner >= 0 && s.owner < kNetworkPlayerCount ? GetGameState().playerLogoTextures[s.owner] : -1;
   std::copy(std::begin(s.footprintTiles), std::end(s.footprintTiles), out.footprintTiles);
   // Overrides with no node marked change nothing: the drawing then leaves them unread.
   out.overrides = s.nodeMatrixOverrides != nullptr && s.nodeMatrixOverrides->any() ? s.nodeMatrixOverrides : nullptr;

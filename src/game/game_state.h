@@ -365,6 +365,9 @@ struct GameStateStruct {
   // The main menu's logo and copyright notice (interface textures loaded at start-up), -1 none.
   int32_t logoTexture = -1;
   int32_t noticeTexture = -1;
+  // The players' logo textures "player0".."player7" (mission textures, loaded by the mission
+  // load and gone with the mission), by player; -1 none. Models show them on their "logo" nodes.
+  int32_t playerLogoTextures[kNetworkPlayerCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
   // Drag and rubber-band state of the mouse handlers (owned by the input code).
   uint8_t dragFlag = 0;

@@ -442,9 +442,9 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   }
 
   // 22.
-  for (int p = 0; p < 8; ++p) {
+  for (int p = 0; p < kNetworkPlayerCount; ++p) {
     const std::string name = "player" + std::to_string(p);
-    renderer.crTGet("data\\temp", name.c_str(), kMissionTextureGroup);
+    game.playerLogoTextures[p] = renderer.crTGet("data\\temp", name.c_str(), kMissionTextureGroup);
   }
 
   // 23.
@@ -486,6 +486,8 @@ int UnloadMission() {
   Sound().FreeEmitters();
   Sound().StopAllEffects();
   Renderer().crTReleaseGroup(kMissionTextureMask);
+  // The logos were mission textures: their indices name nothing any more.
+  std::fill(std::begin(game.playerLogoTextures), std::end(game.playerLogoTextures), -1);
 
   // 4. and 5.
   game.missionName.clear();

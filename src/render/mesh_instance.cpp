@@ -476,11 +476,8 @@ void MeshInstance::draw_node(NodeContext& context, int node, bool mirrored) {
     int texture = material.texture[kMeshBaseTexture];
     uint8_t src = material.src_blend(), dst = material.dst_blend();
     if (logo_node(node)) {
-      // Without a logo for the player (or without a player) the node keeps its own material.
-      const MeshDrawHooks& hooks = GetMeshDrawHooks();
-      const int32_t player = context.view.logoPlayer;
-      const int logo = player >= 0 && hooks.playerLogoTexture ? hooks.playerLogoTexture(player) : -1;
-      if (logo >= 0) {
+      // Without a logo of its owner (or without an owner) the node keeps its own material.
+      if (const int logo = context.view.logoTexture; logo >= 0) {
         texture = logo;
         src = gfx::kBlendSrcAlpha;
         dst = gfx::kBlendInvSrcAlpha;

@@ -27,7 +27,8 @@ struct MeshEntityView {
   Vector3 position;  // float position, world units
   Quaternion rotation;
   bool animates = false;     // textures may scroll
-  int32_t logoPlayer = -1;   // the player whose logo the "logo" nodes show (-1: they keep their material)
+  // The owner's logo texture, which the "logo" nodes show (-1: they keep their own material).
+  int32_t logoTexture = -1;
   int32_t footprintTiles[4] = {};  // x-min, x-max, z-min, z-max, tiles of 64 world units
   const NodeMatrixOverrides* overrides = nullptr;
   bool tree = false;         // queued as one sorted record, which the entity draws itself
@@ -54,8 +55,6 @@ MeshDrawState& MeshDrawing();
 
 // What the model drawing asks of subsystems built later; a null function answers the default.
 struct MeshDrawHooks {
-  // The player's logo texture (-1 none) for nodes named "logo...".
-  int (*playerLogoTexture)(int player) = nullptr;
   // The in-game panel slide state of the input handling; infantry lose vertices with distance
   // only while it is 0.
   int (*panelSlideState)() = nullptr;

@@ -31,8 +31,10 @@
 #include "ui/main_menu.h"
 #include "ui/menu_lists.h"
 #include "ui/menu_slider.h"
+#include "ui/menu_widgets.h"
 #include "ui/quick_icons.h"
 #include "ui/screens/screens.h"
+#include "ui/ui_draw.h"
 #include "ui/window_manager.h"
 
 namespace kvz {
@@ -261,6 +263,16 @@ int SubmenuEnter(Widget* caller, Widget* const* arguments) {
 
 // ---------------------------------------------------------------- save and load
 
+// Why a save or a load did nothing, told on the screen in front of every window (the menu
+// included) until the player closes it, and in log.log.
+void TellWhy(const char* text) {
+  LogGeneral("Menu: %s\n", text);
+  WindowManager& wm = GetWindowManager();
+  auto* notice = new NoticeBox({0, 0, ScreenWidth(), ScreenHeight()}, text);
+  wm.AddWindow(notice);
+  wm.BringToFront(notice);
+}
+
 int OpenLoad(Widget*, Widget* const* arguments) {
   if (auto* list = MenuArgument<MenuList>(arguments, 0)) FillSaveSlotList(*list);
   return 0;
@@ -273,12 +285,22 @@ int OpenSave(Widget* caller, Widget* const* arguments) {
   }
   // Saving is offered only over a running mission.
   if (auto* page = dynamic_cast<MenuPage*>(caller)) page->Close();
+  TellWhy("No game to save: start a mission first.");
   return 0;
 }
 
 int LoadGameCb(Widget*, Widget* const* arguments) {
-  const std::string folder = SlotFolder(MenuArgument<MenuList>(arguments, 0));
-  if (!folder.empty()) LoadGame(folder.c_str());
+  auto* list = MenuArgument<MenuList>(arguments, 0);
+  const std::string folder = SlotFolder(list);
+  if (folder.empty()) return 0;
+  // The quick save and autosave slots keep their names when nothing was saved into them.
+  const char* chosen = ChosenText(list);
+  if ((chosen && std::string_view(chosen) == Texts().Get("menu_empty")) ||
+      !platform::FileExists(folder + "\\generic_data")) {
+    TellWhy("This slot holds no saved game.");
+    return 0;
+  }
+  if (LoadGame(folder.c_str()) != kLoadGameFiled) TellWhy("This game cannot be loaded: logs/log.log says why.");
   return 0;
 }
 

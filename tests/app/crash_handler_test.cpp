@@ -19,6 +19,7 @@
 #include "base/log_manager.h"
 #include "mission/mission_services.h"
 #include "platform/sys.h"
+#include "platform/window/window.h"
 #include "support/null_services.h"
 #include "support/temp_dir.h"
 
@@ -203,6 +204,68 @@ TEST_F(CrashTest, ASignalSentToTheProgramIsReportedToo) {
       },
       ::testing::KilledBySignal(SIGBUS), "Exception 0xc0000006 at 0x");
   EXPECT_NE(Log("text.log").find("Exception (0) 0xc0000006 at 0x"), std::string::npos);
+}
+
+// However the process ends (a fault, an abort, an interrupt, a termination request), every line
+// the channels held back reaches its file, in order: more lines than a channel's buffer holds,
+// so that some are written out before the end and the rest by it.
+TEST_F(CrashTest, NoLineIsLostWhenTheProcessIsEndedByASignal) {
+  const struct {
+    int signal;
+    void (*end)();
+    const char* said;  // what the end writes to log.log
+  } ends[] = {
+      {SIGSEGV, test::WriteToNowhere, "Exception (0) 0xc0000005"},
+      {SIGABRT, test::AbortHere, "Exception (0) 0x40000015"},
+      {SIGINT, [] { kill(getpid(), SIGINT); }, "Quit signal 2 received\n"},
+      {SIGTERM, [] { kill(getpid(), SIGTERM); }, "Quit signal 15 received\n"},
+  };
+  const char* const held[] = {"fatal.log", "log.log", "eai.log", "tai.log", "text.log"};
+  constexpr int kLines = 400;
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.signal);
+    EXPECT_EXIT(
+        {
+          PrepareChild(SaveBehaviour::kFail);
+          for (int line = 0; line < kLines; ++line) {
+            for (int slot : {kLogFatal, kLogGeneral, kLogEai, kLogTai, kLogText}) {
+              CLogManager::Printf(LogManager(), slot, "line %d of a channel held back\n", line);
+            }
+          }
+          end.end();
+          pause();
+        },
+        ::testing::KilledBySignal(end.signal), "");
+    for (const char* name : held) {
+      SCOPED_TRACE(name);
+      const std::string log = Log(name);
+      size_t at = 0;
+      for (int line = 0; line < kLines; ++line) {
+        at = log.find("line " + std::to_string(line) + " of a channel held back\n", at);
+        ASSERT_NE(at, std::string::npos) << "line " << line << " is missing or out of order";
+      }
+    }
+    EXPECT_NE(Log("log.log").find(end.said), std::string::npos);
+    EXPECT_LT(Log("log.log").find("line 399 of"), Log("log.log").find(end.said));
+  }
+}
+
+// With the window's own handling of the quit signals in place (they close the main window, so
+// that the game ends in order), the held lines are written out at once and the window still
+// hears of it.
+TEST_F(CrashTest, AQuitSignalWritesTheHeldLinesAndStillAsksTheWindowToClose) {
+  EXPECT_EXIT(
+      {
+        platform::InstallQuitSignalHandlers();
+        PrepareChild(SaveBehaviour::kFail);
+        LogGeneral("held until the signal\n");
+        kill(getpid(), SIGTERM);
+        const bool written = Log("log.log").find("held until the signal\nQuit signal 15 received\n") != std::string::npos;
+        const bool asked = platform::QuitSignalPending();
+        std::fprintf(stderr, "written %d asked %d\n", written, asked);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "written 1 asked 1");
 }
 
 // ---------------------------------------------------------------- the address translation

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "platform/dialog/imgui_view.h"
 #include "platform/dialog/scripted_driver.h"
 #include "platform/settings.h"
+#include "support/tga_dump.h"
 
 namespace kvz {
 namespace {
@@ -51,7 +57,93 @@ CrDriverInfo FakeDriver(const char* name, const char* description, bool bump = f
 
 std::vector<platform::AudioDeviceEntry> NoSoundCard() { return {}; }
 std::vector<platform::AudioDeviceEntry> TwoSoundCards() {
-  return {{0, "Primary Sound Driver"}, {0x1234, "USB Headset"}};
+  return {{0, "Default sound device (pulseaudio)"}, {0x1234, "USB Headset"}};
+}
+
+// What the sounds page opened, as "identity@rate"; the USB headset is busy.
+std::vector<std::string>& Probed() {
+  static std::vector<std::string> probed;
+  return probed;
+}
+platform::AudioDeviceProbe FakeProbe(uint32_t identity, int32_t rate) {
+  char asked[32];
+  std::snprintf(asked, sizeof asked, "%x@%d", identity, rate);
+  Probed().push_back(asked);
+  platform::AudioDeviceProbe probe;
+  probe.driver = "pulseaudio";
+  if (identity == 0x1234) {
+    probe.error = "Device or resource busy";
+    return probe;
+  }
+  probe.opened = true;
+  probe.rate = rate;
+  probe.channels = 2;
+  return probe;
+}
+
+// ImGui's triangles drawn into pixels (0xAARRGGBB, top row first) over a grey ground as the
+// sheet's window clears it: the font atlas sampled at the nearest texel, the vertex colour
+// multiplied in, blended by its alpha, within each command's clip rectangle.
+std::vector<uint32_t> RasteriseDrawData(const ImDrawData& data, int width, int height) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xffbfbfbfu);
+  unsigned char* atlas = nullptr;
+  int aw = 0, ah = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&atlas, &aw, &ah);
+  auto channel = [](uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xffu) / 255.0f; };
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImDrawList& list = *data.CmdLists[l];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (cmd.UserCallback != nullptr) continue;
+      for (unsigned int i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        const ImDrawVert* v[3];
+        for (int k = 0; k < 3; ++k) v[k] = &list.VtxBuffer[cmd.VtxOffset + list.IdxBuffer[cmd.IdxOffset + i + k]];
+        const float area = (v[1]->pos.x - v[0]->pos.x) * (v[2]->pos.y - v[0]->pos.y) -
+                           (v[2]->pos.x - v[0]->pos.x) * (v[1]->pos.y - v[0]->pos.y);
+        if (area == 0.0f) continue;
+        const int x0 = std::max(0, static_cast<int>(std::max(cmd.ClipRect.x, std::min({v[0]->pos.x, v[1]->pos.x, v[2]->pos.x}))));
+        const int y0 = std::max(0, static_cast<int>(std::max(cmd.ClipRect.y, std::min({v[0]->pos.y, v[1]->pos.y, v[2]->pos.y}))));
+        const int x1 = std::min(width, static_cast<int>(std::min(cmd.ClipRect.z, std::max({v[0]->pos.x, v[1]->pos.x, v[2]->pos.x})) + 1));
+        const int y1 = std::min(height, static_cast<int>(std::min(cmd.ClipRect.w, std::max({v[0]->pos.y, v[1]->pos.y, v[2]->pos.y})) + 1));
+        for (int y = y0; y < y1; ++y) {
+          for (int x = x0; x < x1; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            float w[3];
+            bool inside = true;
+            for (int k = 0; k < 3 && inside; ++k) {
+              const ImDrawVert& a = *v[(k + 1) % 3];
+              const ImDrawVert& b = *v[(k + 2) % 3];
+              w[k] = ((b.pos.x - a.pos.x) * (py - a.pos.y) - (b.pos.y - a.pos.y) * (px - a.pos.x)) / area;
+              // A pixel centre on an edge two triangles share belongs to one of them only: to the
+              // one that runs the edge downwards (or leftwards), so that it is not blended twice.
+              const float dx = area > 0 ? b.pos.x - a.pos.x : a.pos.x - b.pos.x;
+              const float dy = area > 0 ? b.pos.y - a.pos.y : a.pos.y - b.pos.y;
+              inside = w[k] > 0.0f || (w[k] == 0.0f && (dy > 0.0f || (dy == 0.0f && dx < 0.0f)));
+            }
+            if (!inside) continue;
+            float u = 0, t = 0, rgba[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+              u += w[k] * v[k]->uv.x;
+              t += w[k] * v[k]->uv.y;
+              for (int c = 0; c < 4; ++c) rgba[c] += w[k] * channel(v[k]->col, 8 * c);  // ImGui packs R first
+            }
+            const int tx = std::clamp(static_cast<int>(u * static_cast<float>(aw)), 0, aw - 1);
+            const int ty = std::clamp(static_cast<int>(t * static_cast<float>(ah)), 0, ah - 1);
+            const unsigned char* texel = atlas + 4 * (static_cast<size_t>(ty) * aw + tx);
+            for (int c = 0; c < 4; ++c) rgba[c] *= static_cast<float>(texel[c]) / 255.0f;
+            uint32_t& out = pixels[static_cast<size_t>(y) * width + x];
+            uint32_t blended = 0xff000000u;
+            for (int c = 0; c < 3; ++c) {
+              const float under = channel(out, 16 - 8 * c);
+              const float value = rgba[c] * rgba[3] + under * (1.0f - rgba[3]);
+              blended |= static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f) << (16 - 8 * c);
+            }
+            out = blended;
+          }
+        }
+      }
+    }
+  }
+  return pixels;
 }
 
 // The values of the Settings key in the order they were first written.
@@ -75,7 +167,8 @@ class SetupSheetTest : public test::AppTest {
 
   // Runs a sheet with the script; the page is looked at where the script says.
   int Run(std::vector<Driver::Step> steps, SoundDeviceList::Source sound = TwoSoundCards) {
-    CSetupSheet sheet(renderer_.crGetDriverList(), sound);
+    Probed().clear();
+    CSetupSheet sheet(renderer_.crGetDriverList(), sound, FakeProbe);
     Driver driver(std::move(steps));
     const int result = sheet.DoModal(driver);
     refused_ = driver.Refused();
@@ -310,8 +403,8 @@ TEST_F(SetupSheetTest, WithoutASoundCardEverySoundControlIsGreyedAndNoDeviceIsSt
   Run({Driver::ShowPage(1), Driver::Inspect([](PropertySheet& s) {
          PropertyPage& p = s.Page(1);
          EXPECT_EQ(p.Title(), "Sounds");
-         EXPECT_EQ(Items(p, IDC_SOUND_CARD), std::vector<std::string>({"No sound card available"}));
-         EXPECT_EQ(Shown(p, IDC_SOUND_CARD), "No sound card available");
+         EXPECT_EQ(Items(p, IDC_SOUND_CARD), std::vector<std::string>({"No sound device available"}));
+         EXPECT_EQ(Shown(p, IDC_SOUND_CARD), "No sound device available");
          EXPECT_TRUE(p.GetCheck(IDC_DISABLE_SOUNDS));
          for (int id : {IDC_DISABLE_SOUNDS, IDC_SOUND_CARD, IDC_SOUND_QUALITY, IDC_CHANNELS, IDC_REVERSE_STEREO}) {
            EXPECT_FALSE(p.IsWindowEnabled(id)) << id;
@@ -320,6 +413,7 @@ TEST_F(SetupSheetTest, WithoutASoundCardEverySoundControlIsGreyedAndNoDeviceIsSt
        Driver::Select(IDC_CHANNELS, 2), Driver::Ok()},
       NoSoundCard);
   EXPECT_EQ(refused_, std::vector<size_t>({2}));
+  EXPECT_TRUE(Probed().empty()) << "no device to open";
   uint32_t disabled = 0, channels = 0, quality = 9, device = 0;
   ASSERT_TRUE(ReadNumber(SettingId::DisabledSounds, disabled));
   EXPECT_EQ(disabled, 1u);
@@ -343,8 +437,10 @@ TEST_F(SetupSheetTest, TheSoundsPageFindsItsStoredDeviceAndChannels) {
          EXPECT_EQ(Shown(p, IDC_SOUND_QUALITY), "Low (11025 Hz)");
          EXPECT_TRUE(p.GetCheck(IDC_REVERSE_STEREO));
          EXPECT_FALSE(p.GetCheck(IDC_DISABLE_SOUNDS));
+         // The stored device is busy: its open fails, and the page says so with the reason.
          EXPECT_EQ(p.GetWindowText(IDC_CAPABILITIES),
-                   " Cannot detect device's capabilities !\r\n Please, exit all sound programs.");
+                   " Cannot detect device's capabilities !\r\n Please, exit all sound programs.\r\n (Device or "
+                   "resource busy)");
        }),
        Driver::Click(IDC_DISABLE_SOUNDS),
        Driver::Inspect([](PropertySheet& s) { EXPECT_FALSE(s.Page(1).IsWindowEnabled(IDC_CHANNELS)); }),
@@ -360,15 +456,64 @@ TEST_F(SetupSheetTest, TheSoundsPageFindsItsStoredDeviceAndChannels) {
   EXPECT_EQ(reverse, 1u);
 }
 
+// The page names the device the game plays through and what opening it finds, and says that
+// the device cannot be asked only when its open failed: at the page's opening, and again for
+// each device and quality chosen (the rate the game opens it at).
+TEST_F(SetupSheetTest, TheSoundsPageSaysWhatOpeningTheChosenDeviceFinds) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  const std::string opened = " Plays 16-bit stereo at 22050 Hz through pulseaudio.";
+  const std::string busy =
+      " Cannot detect device's capabilities !\r\n Please, exit all sound programs.\r\n (Device or resource busy)";
+  auto says = [](std::string text) {
+    return Driver::Inspect([text](PropertySheet& s) { EXPECT_EQ(s.Page(1).GetWindowText(IDC_CAPABILITIES), text); });
+  };
+  Run({Driver::ShowPage(1), Driver::Inspect([](PropertySheet& s) {
+         PropertyPage& p = s.Page(1);
+         EXPECT_EQ(Items(p, IDC_SOUND_CARD), std::vector<std::string>({"Default sound device (pulseaudio)", "USB Headset"}));
+         EXPECT_EQ(Shown(p, IDC_SOUND_CARD), "Default sound device (pulseaudio)");
+       }),
+       says(opened), Driver::Select(IDC_SOUND_CARD, 1), says(busy), Driver::Select(IDC_SOUND_CARD, 0), says(opened),
+       Driver::Select(IDC_SOUND_QUALITY, 2), says(" Plays 16-bit stereo at 44100 Hz through pulseaudio."),
+       Driver::Ok()});
+  EXPECT_EQ(Probed(), std::vector<std::string>({"0@22050", "1234@22050", "0@22050", "0@44100"}));
+  // No word of the page speaks of a sound card.
+  const CSoundsPage page;
+  for (const platform::dialog::Control& c : page.Controls()) {
+    EXPECT_EQ(c.text.find("card"), std::string::npos) << c.text;
+  }
+}
+
 TEST_F(SetupSheetTest, SoundDeviceIdentitiesAreStableAndNeverZero) {
   EXPECT_EQ(platform::AudioDeviceIdentity("USB Headset"), platform::AudioDeviceIdentity("USB Headset"));
   EXPECT_NE(platform::AudioDeviceIdentity("USB Headset"), platform::AudioDeviceIdentity("USB Headset 2"));
   EXPECT_NE(platform::AudioDeviceIdentity(""), 0u);
-  // The layer's own list starts with the default device when audio starts at all.
+}
+
+// The audio layer's own list and open, over the SDL driver of headless runs and over one that
+// does not exist: the default device is named by the driver that serves it, it opens for the
+// game's format, and a driver that does not start gives no device and a reason.
+TEST_F(SetupSheetTest, TheAudioLayerNamesItsDriversDefaultDeviceAndOpensIt) {
+  const char* saved = std::getenv("SDL_AUDIODRIVER");
+  const std::string kept = saved ? saved : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   const std::vector<platform::AudioDeviceEntry> devices = platform::AudioListOutputDevices();
-  if (!devices.empty()) {
-    EXPECT_EQ(devices[0].identity, 0u);
-    EXPECT_EQ(devices[0].description, "Primary Sound Driver");
+  ASSERT_FALSE(devices.empty());
+  EXPECT_EQ(devices[0].identity, 0u);
+  EXPECT_EQ(devices[0].description, "Default sound device (dummy)");
+  const platform::AudioDeviceProbe probe = platform::AudioProbeOutput(0, 22050);
+  EXPECT_TRUE(probe.opened) << probe.error;
+  EXPECT_EQ(probe.driver, "dummy");
+  EXPECT_GT(probe.rate, 0);
+  EXPECT_GT(probe.channels, 0);
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  EXPECT_TRUE(platform::AudioListOutputDevices().empty());
+  const platform::AudioDeviceProbe none = platform::AudioProbeOutput(0, 22050);
+  EXPECT_FALSE(none.opened);
+  EXPECT_EQ(none.error.rfind("no audio: ", 0), 0u) << none.error;
+  if (saved) {
+    setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
   }
 }
 
@@ -405,7 +550,7 @@ TEST_F(SetupSheetTest, AViewThatShowsTheSheetAsksTheUser) {
 
 TEST_F(SetupSheetTest, EachPageIsLaidOutByImGuiAndAClickReachesTheModel) {
   Drivers({FakeDriver("Y", "Primary Display")});
-  CSetupSheet sheet(renderer_.crGetDriverList(), TwoSoundCards);
+  CSetupSheet sheet(renderer_.crGetDriverList(), TwoSoundCards, FakeProbe);
   sheet.Open();
 
   platform::dialog::HeadlessSheetFrames frames(platform::dialog::kSheetWindowWidth, platform::dialog::kSheetWindowHeight);
@@ -441,6 +586,59 @@ TEST_F(SetupSheetTest, EachPageIsLaidOutByImGuiAndAClickReachesTheModel) {
                  IDC_DISABLE_SOUNDS}) {
     EXPECT_EQ(layout.controls.count(id), 1u) << id;
   }
+}
+
+// A picture of the sounds page as the sheet's window draws it (ImGui's classic style at the
+// window's size), opened by a click on its tab: test-output/setup_sounds_page.tga. Its texts
+// are the page's own, the capability line what opening the default device found.
+TEST_F(SetupSheetTest, APictureOfTheSoundsPage) {
+  Drivers({FakeDriver("Y", "Primary Display")});
+  CSetupSheet sheet(renderer_.crGetDriverList(), TwoSoundCards, FakeProbe);
+  sheet.Open();
+  const int width = static_cast<int>(platform::dialog::kSheetWindowWidth);
+  const int height = static_cast<int>(platform::dialog::kSheetWindowHeight);
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+  io.DeltaTime = 1.0f / 60.0f;
+  ImGui::StyleColorsClassic();
+  unsigned char* atlas = nullptr;
+  int aw = 0, ah = 0;
+  io.Fonts->GetTexDataAsRGBA32(&atlas, &aw, &ah);
+  platform::dialog::SheetLayout layout;
+  auto frame = [&](float x, float y, bool down) {
+    io.MousePos = ImVec2(x, y);
+    io.MouseDown[0] = down;
+    ImGui::NewFrame();
+    layout = platform::dialog::SheetLayout{};
+    platform::dialog::DrawSheetFrame(sheet, &layout);
+    ImGui::Render();
+  };
+  frame(-1, -1, false);
+  frame(-1, -1, false);
+  const platform::dialog::ControlRect tab = layout.tabs[1];
+  for (bool down : {false, true, false}) frame((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2, down);
+  frame(-1, -1, false);
+  frame(-1, -1, false);
+  EXPECT_EQ(sheet.ActivePage(), 1);
+  EXPECT_EQ(sheet.Page(1).GetWindowText(IDC_CAPABILITIES), " Plays 16-bit stereo at 22050 Hz through pulseaudio.");
+  const std::vector<uint32_t> pixels = RasteriseDrawData(*ImGui::GetDrawData(), width, height);
+  // The capability box is drawn with its text: light pixels inside the box's rectangle.
+  ASSERT_EQ(layout.controls.count(IDC_CAPABILITIES), 1u);
+  const platform::dialog::ControlRect box = layout.controls[IDC_CAPABILITIES];
+  int light = 0;
+  for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y) {
+    for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+      if ((pixels[static_cast<size_t>(y) * width + x] & 0xffu) > 0xc0u) ++light;
+    }
+  }
+  EXPECT_GT(light, 50);
+  EXPECT_FALSE(test::DumpTga("setup_sounds_page", static_cast<uint32_t>(width), static_cast<uint32_t>(height), pixels).empty());
+  ImGui::DestroyContext(context);
+  ImGui::SetCurrentContext(previous);
 }
 
 }  // namespace

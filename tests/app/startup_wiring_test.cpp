@@ -74,7 +74,7 @@ constexpr size_t kGameTickHookCount = 12;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
-constexpr size_t kMeshDrawHookCount = 2;
+constexpr size_t kMeshDrawHookCount = 1;
 static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
 static_assert(sizeof(GameTickHooks) == kGameTickHookCount * sizeof(void (*)()), "list the new tick hook below");
 static_assert(sizeof(TemplateHooks) == kTemplateHookCount * sizeof(void (*)()), "list the new template hook below");
@@ -127,7 +127,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(s, createTacticalAi),       KVZ_HOOK(s, destroyTacticalAi),      KVZ_HOOK(s, createGroupOrders),
       KVZ_HOOK(s, destroyGroupOrders),     KVZ_HOOK(s, sendPlayerSetting),
 
-      KVZ_HOOK(m, playerLogoTexture),      KVZ_HOOK(m, panelSlideState),
+      KVZ_HOOK(m, panelSlideState),
   };
   EXPECT_EQ(hooks.size(), kEntityHookCount + kGameTickHookCount + kTemplateHookCount + kGameServerHookCount +
                               kGameStateHookCount + kMeshDrawHookCount);
@@ -146,8 +146,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       // window manager and in-game interface
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},
-      // network play
-      {"playerLogoTexture", "player logo exchange"},
   };
   return later;
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "game/game_constants.h"
 #include "platform/sys.h"
@@ -181,6 +185,66 @@ TEST_F(LogManagerTest, OnlyHeapAndNetLogsFlushEachLine) {
     const std::string line = std::string("line of ") + names[slot];
     EXPECT_NE(dir_.Read(std::string("logs/") + names[slot] + ".log").find(line), std::string::npos) << names[slot];
   }
+}
+
+// A channel without its flush switch holds its lines back, but never for long: each line reaches
+// its file within a second of being written, however long the game then writes nothing, and
+// so do the lines of a later burst.
+TEST_F(LogManagerTest, AHeldLineReachesItsFileWithinASecond) {
+  CLogManager m;
+  platform::CreateDirectory("logs");
+  const char* const names[] = {"held_a.log", "held_b.log"};
+  for (int slot = 0; slot < 2; ++slot) ASSERT_EQ(m.Open(names[slot]), slot);
+  for (int burst = 0; burst < 2; ++burst) {
+    SCOPED_TRACE(burst);
+    const auto written = std::chrono::steady_clock::now();
+    for (int slot = 0; slot < 2; ++slot) {
+      for (int line = 0; line < 3; ++line) CLogManager::Printf(m, slot, "burst %d line %d\n", burst, line);
+    }
+    // The files are looked at until the lines are there, for at most the second they may take.
+    const std::string last = "burst " + std::to_string(burst) + " line 2\n";
+    bool arrived = false;
+    while (!arrived && std::chrono::steady_clock::now() - written <= std::chrono::seconds(1)) {
+      arrived = dir_.Read("logs/held_a.log").find(last) != std::string::npos &&
+                dir_.Read("logs/held_b.log").find(last) != std::string::npos;
+      if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(arrived) << dir_.Read("logs/held_a.log");
+  }
+  // Every line once, in order.
+  const std::string text = dir_.Read("logs/held_b.log");
+  EXPECT_LT(text.find("burst 0 line 0\n"), text.find("burst 0 line 2\n"));
+  EXPECT_LT(text.find("burst 0 line 2\n"), text.find("burst 1 line 0\n"));
+  EXPECT_EQ(CountOf(text, "line 1\n"), 2);
+}
+
+// A child forked while lines are held (the message box's child, a test's child) writes its own
+// lines and reaches its files in time as well: the fork leaves it no lock held by a thread it
+// does not have, and none of the parent's held lines to write a second time.
+TEST_F(LogManagerTest, AForkedChildWritesItsOwnHeldLinesInTime) {
+  CLogManager& m = LogManager();
+  m.Init();
+  m.OpenGameLogs();
+  LogGeneral("parent line\n");
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        LogGeneral("child line\n");
+        const auto written = std::chrono::steady_clock::now();
+        bool arrived = false;
+        while (!arrived && std::chrono::steady_clock::now() - written <= std::chrono::seconds(1)) {
+          arrived = dir_.Read("logs/log.log").find("child line\n") != std::string::npos;
+          if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::fprintf(stderr, arrived ? "arrived\n" : "late\n");
+        std::_Exit(arrived ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "arrived");
+  m.CloseAll();
+  // The parent's held line is written once, by the parent.
+  const std::string text = dir_.Read("logs/log.log");
+  EXPECT_EQ(CountOf(text, "parent line\n"), 1) << text;
+  EXPECT_EQ(CountOf(text, "child line\n"), 1) << text;
 }
 
 TEST_F(LogManagerTest, FailedChannelDoesNotShiftTheOthers) {

@@ -15,6 +15,7 @@
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "datakit/briefing_writer.h"
+#include "datakit/canvas.h"
 #include "datakit/menu_writer.h"
 #include "datakit/mission_writer.h"
 #include "economy/economy_install.h"
@@ -407,6 +408,29 @@ TEST_F(MissionLoaderTest, FreshArmedUnitsShareThePoolUpTo22000Each) {
   EXPECT_FLOAT_EQ(rover->state->experience, 0.0f);
   EXPECT_FLOAT_EQ(old->state->experience, 0.0f);
   EXPECT_FLOAT_EQ(ExperienceCarry(), 50000.0f - first - second);
+}
+
+// mission.def copies a player's logo into data\temp; the load keeps each logo's texture for the
+// models of its owner, and the unload, which frees the mission's textures, forgets them.
+TEST_F(MissionLoaderTest, TheLoadKeepsEachPlayersLogoTextureUntilTheUnload) {
+  dir_.Write("data/textures/logos/blue.tga", datakit::Canvas(8, 8, 0xFF2060F0u).Tga());
+  dir_.Write("data/textures/logos/red.tga", datakit::Canvas(8, 8, 0xFFE02020u).Tga());
+  mission_.missionDef->icons = {{0.0f, "blue.tga"}, {3.0f, "red.tga"}};
+  WriteMission();
+  ASSERT_EQ(LoadMission("m", nullptr), kLoadMissionOk);
+  const int32_t* logos = GetGameState().playerLogoTextures;
+  for (int p = 0; p < kNetworkPlayerCount; ++p) {
+    SCOPED_TRACE(p);
+    if (p == 0 || p == 3) {
+      ASSERT_GE(logos[p], 0);
+      EXPECT_EQ(logos[p], Renderer().crTGet("data\\temp", ("player" + std::to_string(p)).c_str(), 1));
+    } else {
+      EXPECT_EQ(logos[p], -1);
+    }
+  }
+  EXPECT_NE(logos[0], logos[3]);
+  EXPECT_EQ(UnloadMission(), 0);
+  for (int p = 0; p < kNetworkPlayerCount; ++p) EXPECT_EQ(logos[p], -1) << p;
 }
 
 TEST_F(MissionLoaderTest, UnloadTwiceIsHarmless) {

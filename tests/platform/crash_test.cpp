@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,42 @@ TEST(CrashLayerTest, TheProgramFileOpensAndAFileThatIsNoProgramDoesNot) {
   EXPECT_EQ(lines.Open("/nonexistent/kvz"), DebugLines::Status::kCannotOpenFile);
   EXPECT_FALSE(lines.IsOpen());
   EXPECT_EQ(lines.Open("/proc/self/status"), DebugLines::Status::kNotAProgramFile);
+}
+
+// The quit filter runs first, then the signal does what the handler it replaced would have
+// done: the earlier handler is called, an ignored signal stays ignored, and without either the
+// signal's default action ends the process.
+std::atomic<int> g_filtered{0};
+std::atomic<int> g_earlier{0};
+void CountFiltered(int signal) { g_filtered = signal; }
+void CountEarlier(int signal) { g_earlier = signal; }
+
+TEST(CrashLayerTest, TheQuitFilterRunsFirstAndTheSignalThenDoesWhatItDidBefore) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const struct {
+    int signal;
+    void (*before)(int);  // SIG_DFL, SIG_IGN or a handler
+    bool ends;
+  } cases[] = {
+      {SIGTERM, CountEarlier, false}, {SIGINT, SIG_IGN, false}, {SIGHUP, SIG_DFL, true}, {SIGTERM, SIG_DFL, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    auto child = [&c] {
+      std::signal(c.signal, c.before);
+      ASSERT_TRUE(InstallQuitFilter(&CountFiltered));
+      ::raise(c.signal);
+      std::fprintf(stderr, "filtered %d earlier %d\n", g_filtered.load(), g_earlier.load());
+      std::_Exit(0);
+    };
+    if (c.ends) {
+      EXPECT_EXIT(child(), ::testing::KilledBySignal(c.signal), "");
+    } else {
+      const std::string said = "filtered " + std::to_string(c.signal) + " earlier " +
+                               std::to_string(c.before == CountEarlier ? c.signal : 0);
+      EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), said);
+    }
+  }
 }
 
 }  // namespace

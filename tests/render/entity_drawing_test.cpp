@@ -5,6 +5,7 @@
 // instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "entities/entity_services.h"
@@ -13,6 +14,7 @@
 #include "entities/mesh_entity.h"
 #include "entities/static_objects.h"
 #include "entities/unit_projection.h"
+#include "game/game_state.h"
 #include "model_fixture.h"
 
 namespace kvz {
@@ -73,23 +75,34 @@ TEST_F(EntityDrawingTest, TheViewCarriesWhatTheDrawingReadsOfTheEntity) {
   ASSERT_TRUE(MeshViewOf(tank, view));
   EXPECT_FLOAT_EQ(view.position.x, 100.0f);
   EXPECT_FLOAT_EQ(view.position.z, 50.0f);
-  EXPECT_EQ(view.logoPlayer, 2);
   EXPECT_TRUE(view.animates);  // as every entity starts
   EXPECT_FALSE(view.infantry);
   EXPECT_FALSE(view.tree);
   EXPECT_EQ(view.gameTime, GetFrameState().GameTime());
   EXPECT_NE(view.drawRecord, nullptr);
-  // Textures scroll only on an entity that animates; an owner outside the player table shows
-  // no logo.
+  // Textures scroll only on an entity that animates.
   tank->state->flags &= ~static_cast<uint32_t>(kStateAnimates);
-  tank->state->owner = kPlayerCount;
   ASSERT_TRUE(MeshViewOf(tank, view));
   EXPECT_FALSE(view.animates);
-  EXPECT_EQ(view.logoPlayer, -1);
-  tank->state->owner = 2;
   ASSERT_TRUE(MeshViewOf(soldier, view));
   EXPECT_TRUE(view.infantry);
-  EXPECT_EQ(view.logoPlayer, 1);
+
+  // The view carries the owner's logo texture as the mission load kept it: players 0-7 have
+  // one each (or none, -1), any other owner none.
+  GameStateStruct& game = GetGameState();
+  for (int p = 0; p < kNetworkPlayerCount; ++p) game.playerLogoTextures[p] = p == 5 ? -1 : 40 + p;
+  const struct {
+    int32_t owner;
+    int32_t logo;
+  } owners[] = {{0, 40}, {2, 42}, {7, 47}, {5, -1}, {kNetworkPlayerCount, -1}, {kPlayerCount - 1, -1}, {-1, -1}};
+  for (const auto& c : owners) {
+    SCOPED_TRACE(c.owner);
+    tank->state->owner = c.owner;
+    ASSERT_TRUE(MeshViewOf(tank, view));
+    EXPECT_EQ(view.logoTexture, c.logo);
+  }
+  std::fill(std::begin(game.playerLogoTextures), std::end(game.playerLogoTextures), -1);
+  tank->state->owner = 2;
   // An entity without a state record has no view; its instance has no model.
   CountingTree bare;
   std::unique_ptr<EntityState> state = std::move(bare.state);

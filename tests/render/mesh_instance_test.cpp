@@ -436,31 +436,20 @@ TEST_F(MeshInstanceTest, LogoNodesShowTheOwnersLogo) {
   Picture("data\\textures", "logo7");
   const int logo = crTGet("data\\textures", "logo7", 1);
   ASSERT_GE(logo, 0);
-  static int logoTexture = -1;
-  logoTexture = logo;
-  static std::vector<int> asked;
-  asked.clear();
-  GetMeshDrawHooks().playerLogoTexture = [](int player) {
-    asked.push_back(player);
-    return player == 3 ? logoTexture : -1;
-  };
   test::FakeEntity* e = Spawn(OneNode(test::FlatQuad(SimpleMaterial("tex_a")), "LoGo_front"));
-  e->view.logoPlayer = 3;
+  e->view.logoTexture = logo;
   auto draws = DrawOnce(e);
   EXPECT_TRUE(draws.empty());
   ASSERT_EQ(BillboardCount(), 1);
   EXPECT_EQ(BillboardRecords()[0].texture, logo);
   EXPECT_EQ(BillboardRecords()[0].srcBlend, gfx::kBlendSrcAlpha);
   EXPECT_EQ(BillboardRecords()[0].dstBlend, gfx::kBlendInvSrcAlpha);
-  // A player without a logo, or no player (never asked for), keeps the node's own opaque material.
-  for (int player : {4, -1}) {
-    ResetBillboards();
-    e->view.logoPlayer = player;
-    draws = DrawOnce(e);
-    EXPECT_EQ(draws.size(), 1u);
-    EXPECT_EQ(BillboardCount(), 0);
-  }
-  EXPECT_EQ(asked, (std::vector<int>{3, 4}));
+  // An owner without a logo keeps the node's own opaque material.
+  ResetBillboards();
+  e->view.logoTexture = -1;
+  draws = DrawOnce(e);
+  EXPECT_EQ(draws.size(), 1u);
+  EXPECT_EQ(BillboardCount(), 0);
   EXPECT_TRUE(IsLogoNodeName("LOGO"));
   EXPECT_FALSE(IsLogoNodeName("log"));
   EXPECT_FALSE(IsLogoNodeName("alogo"));

@@ -39,6 +39,7 @@
 #include "ui/menu_callbacks.h"
 #include "ui/menu_lists.h"
 #include "ui/menu_slider.h"
+#include "ui/menu_widgets.h"
 #include "ui/ui_fixture.h"
 #include "world/grid.h"
 
@@ -246,11 +247,33 @@ TEST_F(MenuCallbacksTest, SavingFromTheMenu) {
   Run("cb_SaveGame", nullptr, {&list, &confirm});
   Run("cb_LoadGame", nullptr, {&list});
   EXPECT_TRUE(SaveAndLoadLines().empty());
+  // A slot that holds no game says so on the screen, in front of the menu, and loads nothing:
+  // an unused slot, and the quick save slot, which keeps its name with nothing saved in it.
+  for (int slot : {11, 0}) {
+    SCOPED_TRACE(slot);
+    list.SetChoice(slot);
+    Run("cb_LoadGame", nullptr, {&list});
+    EXPECT_TRUE(SaveAndLoadLines().empty());
+    auto* notice = dynamic_cast<NoticeBox*>(Wm().WindowAtIndex(0));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->Text(), "This slot holds no saved game.");
+    Wm().ReleaseCapture();
+    Wm().RemoveWindow(notice, true);
+  }
+  // A slot with a game that cannot be loaded is refused by the load, which the screen says too.
+  dir_.Write("save/save0010/name", "Broken");
+  dir_.Write("save/save0010/generic_data", "not a game");
+  Run("cb_OpenLoad", nullptr, {&list});
   list.SetChoice(11);
   Run("cb_LoadGame", nullptr, {&list});
   const std::vector<std::string> loads = SaveAndLoadLines();
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_EQ(loads[0].rfind("LoadGame: save\\save0010 not loaded", 0), 0u) << loads[0];
+  auto* notice = dynamic_cast<NoticeBox*>(Wm().WindowAtIndex(0));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->Text(), "This game cannot be loaded: logs/log.log says why.");
+  Wm().ReleaseCapture();
+  Wm().RemoveWindow(notice, true);
 }
 
 TEST_F(MenuCallbacksTest, TheSavePageOpensOnlyOverAMission) {
@@ -259,8 +282,17 @@ TEST_F(MenuCallbacksTest, TheSavePageOpensOnlyOverAMission) {
   page->enterCallback = MenuCallbackCall(FindMenuCallback("cb_OpenSave")->function, {&list});
   page->Open(nullptr);
   EXPECT_FALSE(page->IsVisible());
-  EXPECT_EQ(Wm().WindowCount(), 0);
   EXPECT_EQ(list.GetCount(), 0);
+  // The page is gone at once; what the player sees instead is why, in front of every window,
+  // and it keeps the pointer until he closes it.
+  ASSERT_EQ(Wm().WindowCount(), 1);
+  auto* notice = dynamic_cast<NoticeBox*>(Wm().WindowAtIndex(0));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->Text(), "No game to save: start a mission first.");
+  EXPECT_EQ(Wm().WindowAt({0, 0}), notice);
+  EXPECT_NE(Logged().find("Menu: No game to save"), std::string::npos);
+  Wm().ReleaseCapture();
+  Wm().RemoveWindow(notice, true);
   GetGameState().appMode = AppMode::InGameMenu;
   page->Open(nullptr);
   EXPECT_TRUE(page->IsVisible());

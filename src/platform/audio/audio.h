@@ -138,9 +138,21 @@ struct AudioDeviceEntry {
   uint32_t identity = 0;  // 0 the default device; others AudioDeviceIdentity of the name
   std::string description;
 };
-// The playback devices: first the default device (identity 0, "Primary Sound Driver"), then
-// each device the audio driver names. Empty when no audio driver starts (no sound card).
+// The playback devices: first the default device (identity 0, "Default sound device (DRIVER)",
+// DRIVER the audio driver that serves it, as "pulseaudio" or "alsa"), then each device the audio
+// driver names. Empty when no audio driver starts (no sound device).
 std::vector<AudioDeviceEntry> AudioListOutputDevices();
+// What opening a playback device for 16-bit stereo at a rate found: whether it opened, the
+// audio driver, the rate and channels it offered; or why it did not open. The device is closed
+// again at once.
+struct AudioDeviceProbe {
+  bool opened = false;
+  std::string driver;
+  int32_t rate = 0;
+  int32_t channels = 0;
+  std::string error;
+};
+AudioDeviceProbe AudioProbeOutput(uint32_t deviceIdentity, int32_t rate);
 // A device's identity, the same in every run: a hash of its name, never 0.
 uint32_t AudioDeviceIdentity(std::string_view name);
 

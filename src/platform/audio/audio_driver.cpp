@@ -117,10 +117,30 @@ uint32_t AudioDeviceIdentity(std::string_view name) {
   return hash != 0 ? hash : 1;
 }
 
+namespace {
+
+std::string CurrentAudioDriverName() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return driver != nullptr && driver[0] != '\0' ? driver : "unknown";
+}
+
+// The name of the playback device of an identity; empty for the default device, and for one no
+// longer there (which the opens take for the default one).
+std::string OutputDeviceName(uint32_t deviceIdentity) {
+  std::string name;
+  for (int i = 0, count = deviceIdentity != 0 ? SDL_GetNumAudioDevices(0) : 0; i < count; ++i) {
+    const char* n = SDL_GetAudioDeviceName(i, 0);
+    if (n != nullptr && AudioDeviceIdentity(n) == deviceIdentity) name = n;
+  }
+  return name;
+}
+
+}  // namespace
+
 std::vector<AudioDeviceEntry> AudioListOutputDevices() {
   std::vector<AudioDeviceEntry> devices;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return devices;
-  devices.push_back({0, "Primary Sound Driver"});
+  devices.push_back({0, "Default sound device (" + CurrentAudioDriverName() + ")"});
   const int count = SDL_GetNumAudioDevices(0);
   for (int i = 0; i < count; ++i) {
     const char* name = SDL_GetAudioDeviceName(i, 0);
@@ -129,6 +149,35 @@ std::vector<AudioDeviceEntry> AudioListOutputDevices() {
   }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return devices;
+}
+
+AudioDeviceProbe AudioProbeOutput(uint32_t deviceIdentity, int32_t rate) {
+  AudioDeviceProbe probe;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    probe.error = std::string("no audio: ") + SDL_GetError();
+    return probe;
+  }
+  probe.driver = CurrentAudioDriverName();
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = AUDIO_S16LSB;
+  want.channels = 2;
+  want.samples = DeviceBufferFrames(static_cast<uint32_t>(rate));
+  SDL_AudioSpec have{};
+  const std::string name = OutputDeviceName(deviceIdentity);
+  // Opened paused and without a callback: nothing is played, only what the device offers is read.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have,
+                                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (device == 0) {
+    probe.error = SDL_GetError();
+  } else {
+    probe.opened = true;
+    probe.rate = have.freq;
+    probe.channels = have.channels;
+    SDL_CloseAudioDevice(device);
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return probe;
 }
 
 std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format, uint32_t deviceIdentity) {
@@ -153,11 +202,7 @@ std::unique_ptr<AudioDriver> AudioOpenOutput(const WaveFormat& format, uint32_t 
   want.userdata = driver.get();
   SDL_AudioSpec have{};
   // The chosen device by its name; the default device when it is not there (any more).
-  std::string name;
-  for (int i = 0, count = deviceIdentity != 0 ? SDL_GetNumAudioDevices(0) : 0; i < count; ++i) {
-    const char* n = SDL_GetAudioDeviceName(i, 0);
-    if (n != nullptr && AudioDeviceIdentity(n) == deviceIdentity) name = n;
-  }
+  const std::string name = OutputDeviceName(deviceIdentity);
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
   if (device == 0) {
     SetAudioLastErrorText(std::string("the sound device does not open: ") + SDL_GetError());

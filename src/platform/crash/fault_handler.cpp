@@ -105,6 +105,12 @@ void EndWithDefaultAction(int signal) {
   ::_exit(128 + signal);
 }
 
+// Puts back the handlers that installing ours replaced.
+template <size_t N>
+void PutBackHandlers(const int (&signals)[N], const struct sigaction (&previous)[N]) {
+  for (size_t i = 0; i < N; ++i) ::sigaction(signals[i], &previous[i], nullptr);
+}
+
 void Handler(int signal, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   FaultInfo fault;
@@ -197,12 +203,73 @@ bool InstallFaultHandlers(FaultFilter filter) {
 void RemoveFaultHandlers() {
   HandlerState& s = FaultHandlerState();
   if (!s.installed) return;
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) ::sigaction(kSignals[i], &s.previous[i], nullptr);
+  PutBackHandlers(kSignals, s.previous);
   s.installed = false;
   s.filter = nullptr;
 }
 
 bool FaultHandlersInstalled() { return FaultHandlerState().installed; }
+
+namespace {
+
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct QuitState {
+  std::atomic<QuitFilter> filter{nullptr};
+  bool installed = false;
+  struct sigaction previous[sizeof kQuitSignals / sizeof kQuitSignals[0]];
+};
+
+QuitState& QuitFilterState() {
+  static QuitState state;
+  return state;
+}
+
+void QuitHandler(int signal, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  QuitState& s = QuitFilterState();
+  if (QuitFilter filter = s.filter.load()) filter(signal);
+  errno = savedErrno;
+  for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {
+    if (kQuitSignals[i] != signal) continue;
+    const struct sigaction& before = s.previous[i];
+    if ((before.sa_flags & SA_SIGINFO) != 0) {
+      if (before.sa_sigaction != nullptr) before.sa_sigaction(signal, info, context);
+      return;
+    }
+    if (before.sa_handler == SIG_IGN) return;
+    if (before.sa_handler != SIG_DFL && before.sa_handler != nullptr) {
+      before.sa_handler(signal);
+      return;
+    }
+  }
+  EndWithDefaultAction(signal);
+}
+
+}  // namespace
+
+bool InstallQuitFilter(QuitFilter filter) {
+  QuitState& s = QuitFilterState();
+  s.filter.store(filter);
+  if (s.installed) return true;
+  struct sigaction action {};
+  action.sa_sigaction = &QuitHandler;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < sizeof kQuitSignals / sizeof kQuitSignals[0]; ++i) {
+    if (::sigaction(kQuitSignals[i], &action, &s.previous[i]) != 0) return false;
+  }
+  s.installed = true;
+  return true;
+}
+
+void RemoveQuitFilter() {
+  QuitState& s = QuitFilterState();
+  if (!s.installed) return;
+  PutBackHandlers(kQuitSignals, s.previous);
+  s.installed = false;
+  s.filter.store(nullptr);
+}
 
 bool InProgramFile(uintptr_t address) {
   const ProgramImage& image = Image();

@@ -58,6 +58,17 @@ bool InstallFaultHandlers(FaultFilter filter);
 void RemoveFaultHandlers();
 bool FaultHandlersInstalled();
 
+// What runs first when a signal asks the program to end (SIGINT, SIGTERM, SIGHUP): async-signal-
+// safe work only, such as writing out what the logs hold back.
+using QuitFilter = void (*)(int signal);
+// Installs handlers for SIGINT, SIGTERM and SIGHUP that run the filter and then do what the
+// handlers they replace would have done: call the earlier handler (the window's request to
+// close), nothing for an ignored signal, or the signal's default action (the process ends by
+// it). Installing again only changes the filter.
+bool InstallQuitFilter(QuitFilter filter);
+// Puts the earlier handlers back.
+void RemoveQuitFilter();
+
 // An address in memory as an address of the program file: the load address of a
 // position-independent program is subtracted (the numbers nm and addr2line use), so that an
 // address written in one run is found again in the file. Addresses outside the program file are

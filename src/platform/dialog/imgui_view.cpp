@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/window/display.h"
+#include "platform/window/window.h"
 
 namespace kvz::platform::dialog {
 namespace {
@@ -233,6 +234,9 @@ void ImGuiSheetView::Run(PropertySheet& sheet) {
     const Uint32 windowId = SDL_GetWindowID(window);
     while (!sheet.Finished()) {
       SDL_Event event;
+      // An interrupt or a termination request while the sheet is up answers it as its close
+      // button does; the request stays pending, so the program then ends as it asks.
+      if (QuitSignalPending()) sheet.Cancel();
       if (SDL_WaitEventTimeout(&event, 100)) {
         do {
           if (event.type == SDL_QUIT ||
