@@ -441,7 +441,13 @@ class BareProgram {
 // platform alone takes before a first frame). The counter floor_ratio, the start over the floor,
 // has no target: the bare frame alone, which does none of the game's work, is more than 5 of the
 // game's floors on this kind of machine (above), so such a ratio tells how dear the system's GL
-// driver is to load, not how much work the start does.
+// driver is to load, not how much work the start does. First figures of bare_ratio (cores 2,3,
+// LP_NUM_THREADS=0): 2.02 at load 4-6 (the start 97 ms), 1.53-1.62 at load 10-15 (126-139 ms
+// against a bare frame of 79-91 ms); the ratio falls as the load rises since the driver's
+// loading, which both pay, grows with it. The start's own part is the 45-50 ms over the bare
+// frame: under perf (a start to the first menu frame, 20 kHz) the program's own code is 8.7 %
+// of the samples, spread thin (the archive's block decoder 1.3 %, the textures' packing and mip
+// levels 1.3 %), the allocator 4.4 %, the kernel 28.5 % (page faults, reads) and the loader 32 %.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
@@ -490,7 +496,12 @@ BENCHMARK(BM_ProgramStartOverFloor)->UseManualTime()->Iterations(1)->Unit(benchm
 // made for the start and removed after it), so that every program the start draws with is
 // compiled, from the spawn to the first menu frame as above. The driver keys its cache by the
 // processor count too, so a first start after another count of cores is such a start as well.
-// Target: at most 0.5 s.
+// Target: at most 0.5 s. First figures (cores 2,3, LP_NUM_THREADS=0): 406 ms at load 4-6, 655 ms
+// at load 10-15 (the warm start 97 and 126-139 ms). Of what the empty cache adds, the three
+// programs the start links are a small part (6.7, 2.4 and 2.4 ms cold against 3.6, 0.3 and 0.2
+// ms warm, timed around each link in a scratch build); the rest is the driver compiling its own
+// variants of each draw state (the triangle setups and the fragment pipelines), which its cache
+// keeps as well: fewer distinct draw states before the first menu frame is what would shorten it.
 void BM_ProgramStartColdShaderCache(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
