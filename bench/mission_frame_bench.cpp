@@ -277,6 +277,19 @@
 // the software driver did not fall (11.6 -> 12.2 ms, within the host's scatter): its still view
 // relights a tile every few frames (of 322 terrain passes 205 drew the kept quads, 45 wrote them
 // anew and 72 streamed them), and each rewrite has the driver's copy of the buffers made anew.
+// Where the panning frame's own time goes (1,000 tanks, perf with DWARF call chains, cores 10-11
+// at load 3-4, 2.1 ms a frame): the visible-tile walk 28 % (its sight tests 18 %, about 4,400
+// segments and 25,000 ground samples a frame, a quarter of the segments blocked: the hidden
+// tiles' four corners), the fog of every tile for the moved eye 12 %, the cells filed anew 13 %,
+// the base pass's quads as in the still frame. The still frame keeps the walk whole, so the
+// panning frame is 1.8x it (bench-check 3, cores 2,3, load 4-6: 1.09 and 1.97 ms). A walk that
+// reuses the last one's answers as the eye moves would have to show that a tile's sight lines,
+// sampled every eighth of their grid length from the corner to the moved eye, meet the same
+// ground: the samples all move with the eye, so no answer of the last walk stands for the new one
+// without sampling again, and a bound that would let one stand (each sample's clearance against
+// the slope of the ground around it) has not been worked out; neither was built. The sea mesh,
+// rebuilt whenever the eye moves, is 0.2-0.3 % of the demo mission's samples while panning (334
+// patches shown of about 1,000 sea words), too little for a rebuild by parts to show.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

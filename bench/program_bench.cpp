@@ -4,10 +4,15 @@
 // first main-menu frame beside the floor (the same program ending at once in a folder without
 // data), the demo mission's peak memory (reached as the play tests reach it, checked by a state
 // report) with its frames a second held still and panning, and the pace of the idle main menu.
-// Targets: the first menu frame within 5 times the floor (counter floor_ratio) and at most 0.5 s;
-// the demo mission at the display's 60 frames a second (counters fps_still and fps_pan, at least
-// 59) with its peak memory under 256 MB (counter peak_mb); the idle menu paced to the display, no
-// faster than its 60 frames a second (counter fps).
+// Targets: the first menu frame at most 0.5 s and within 1.5 times the bare frame timed in turns
+// with it (counter bare_ratio), and at most 0.5 s with the GL driver's shader cache empty
+// (BM_ProgramStartColdShaderCache); the start over the floor (counter floor_ratio) is reported
+// without a target, since it measures the GL driver more than this program (see
+// BM_BareFrameOverFloor); the demo mission at the display's 60 frames a second (counters fps_still
+// and fps_pan, at least 59) with at most 1 % of each window's frames longer than 1/60 s (counters
+// late_share_still and late_share_pan) and its peak memory under 256 MB (counter peak_mb); the
+// idle menu paced to the display, 59-61 frames a second (counter fps) with at most 6 ms of CPU a
+// frame (counter cpu_ms_per_frame).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -89,11 +94,14 @@ struct Child {
 // benchmark process's own, 222 MB).
 enum class Launch { kFork, kSpawn };
 
-// `program` is the game unless named, with `argument` as its one argument where there is one.
+// `program` is the game unless named, with `argument` as its one argument where there is one;
+// `cacheFolder` names the GL driver's shader cache in place of the one the runs share.
 Child Start(const std::string& folder, const std::string& home, const std::string& script, int errorFd,
             const std::string& frameTimes = std::string(), Launch launch = Launch::kFork,
-            std::string program = std::string(), std::string argument = std::string()) {
-  const std::string& cache = ShaderCacheFolder().empty() ? home : ShaderCacheFolder();
+            std::string program = std::string(), std::string argument = std::string(),
+            const std::string& cacheFolder = std::string()) {
+  const std::string& cache =
+      !cacheFolder.empty() ? cacheFolder : (ShaderCacheFolder().empty() ? home : ShaderCacheFolder());
   // The environment: the benchmark's own, with these set (SDL_VIDEODRIVER only where unset).
   std::vector<std::string> settings;
   auto set = [&settings](const std::string& name, const std::string& value, bool replace) {
@@ -110,6 +118,9 @@ Child Start(const std::string& folder, const std::string& home, const std::strin
   set("SDL_AUDIODRIVER", "dummy", true);
   set("XDG_CONFIG_HOME", home, true);
   set("XDG_CACHE_HOME", cache, true);
+  // A shader cache folder of the caller's environment would stand in for this one (the driver
+  // keeps its cache in the same place under either).
+  set("MESA_SHADER_CACHE_DIR", cache, true);
   if (!frameTimes.empty()) set("KVZ_FRAME_TIMES", frameTimes, true);
   if (!script.empty()) {
     set("KVZ_INPUT_SCRIPT", script, true);
@@ -183,8 +194,8 @@ double FileTime(const std::string& path) {
 
 // One start to the first menu frame in the start benchmark's folder: the seconds from the spawn
 // to the screenshot the script asks for on the first tick (written right after that frame's
-// present); -1 when none came.
-double FirstMenuFrame() {
+// present); -1 when none came. With `cacheFolder`, the GL driver's shader cache is there.
+double FirstMenuFrame(const std::string& cacheFolder = std::string()) {
   const DemoCopy& demo = StartFolder();
   if (!demo.ok()) return -1.0;
   std::error_code ec;
@@ -193,7 +204,8 @@ double FirstMenuFrame() {
   }
   const std::string script = demo.home() + "/first-frame.txt";
   WriteText(script, "shot\nquit\n");
-  const Child c = Start(demo.path(), demo.home(), script, -1, std::string(), Launch::kSpawn);
+  const Child c =
+      Start(demo.path(), demo.home(), script, -1, std::string(), Launch::kSpawn, std::string(), std::string(), cacheFolder);
   Wait(c);
   for (const auto& e : std::filesystem::directory_iterator(demo.path())) {
     const std::string name = e.path().filename().string();
@@ -215,6 +227,41 @@ double Floor() {
   std::filesystem::remove_all(pattern, ec);
   return seconds;
 }
+
+// kvz_bare_frame (bench/bare_frame/main.cpp) in a folder of its own, which goes with it: Frame()
+// the seconds from its spawn to the frame it wrote (-1: none came), Floor() the seconds of the
+// same program ending at once without arguments.
+class BareProgram {
+ public:
+  BareProgram() : program_(ProgramBeside("kvz_bare_frame")) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvz_bench_bare_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+  }
+  ~BareProgram() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  BareProgram(const BareProgram&) = delete;
+  BareProgram& operator=(const BareProgram&) = delete;
+  bool ok() const { return !program_.empty() && !folder_.empty() && !Program().empty(); }
+  double Frame() const {
+    const std::string frame = folder_ + "/frame.rgba";
+    std::error_code ec;
+    std::filesystem::remove(frame, ec);
+    const Child c = Start(folder_, folder_, "", -1, std::string(), Launch::kSpawn, program_, frame);
+    if (Wait(c) != 0) return -1.0;
+    const double written = FileTime(frame);
+    return written < 0.0 ? -1.0 : written - c.started;
+  }
+  double Floor() const {
+    const Child c = Start(folder_, folder_, "", -1, std::string(), Launch::kSpawn, program_);
+    Wait(c);
+    return Now() - c.started;
+  }
+
+ private:
+  std::string program_, folder_;
+};
 
 // The start's own loading, counted in instructions (callgrind, a start to the first menu frame in
 // the demo folder; the precache frames it draws vary with the clock and are left out): textures
@@ -389,6 +436,18 @@ double Floor() {
 // (main at about 35 ms, the loading about 77 ms from there), close to five of this harness's
 // floors: a start within 5 floors would leave next to nothing for the window, the device, the
 // first frame's shader compiles and the start's own work, which take about 45 ms after it now.
+// Targets (the file's head): at most 0.5 s, and at most 1.5 times the bare frame, which each
+// iteration times in turn with the start (counter bare_ratio: what the start adds to what the
+// platform alone takes before a first frame). The counter floor_ratio, the start over the floor,
+// has no target: the bare frame alone, which does none of the game's work, is more than 5 of the
+// game's floors on this kind of machine (above), so such a ratio tells how dear the system's GL
+// driver is to load, not how much work the start does. First figures of bare_ratio (cores 2,3,
+// LP_NUM_THREADS=0): 2.02 at load 4-6 (the start 97 ms), 1.53-1.62 at load 10-15 (126-139 ms
+// against a bare frame of 79-91 ms); the ratio falls as the load rises since the driver's
+// loading, which both pay, grows with it. The start's own part is the 45-50 ms over the bare
+// frame: under perf (a start to the first menu frame, 20 kHz) the program's own code is 8.7 %
+// of the samples, spread thin (the archive's block decoder 1.3 %, the textures' packing and mip
+// levels 1.3 %), the allocator 4.4 %, the kernel 28.5 % (page faults, reads) and the loader 32 %.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
@@ -397,33 +456,86 @@ void BM_ProgramStartOverFloor(benchmark::State& state) {
   // One start first, so that the measured ones find the program, its libraries and the GL
   // driver's shaders in the caches, and the folder's settings and device cache in it, as a
   // player's second start does.
+  const BareProgram bare;
+  if (!bare.ok()) {
+    state.SkipWithError("kvz_bare_frame is not built beside the benchmarks");
+    return;
+  }
   static const bool warmed = (FirstMenuFrame(), Floor(), true);
   (void)warmed;
-  double starts = 0.0, floors = 0.0;
+  bare.Frame();
+  double starts = 0.0, floors = 0.0, bareFrames = 0.0;
   for (auto _ : state) {
+    // In turns: the game's start, the bare frame, the floor, so that each sees the same phases of
+    // a host whose speed drifts.
     const double start = FirstMenuFrame();
+    const double bareFrame = bare.Frame();
     const double floor = Floor();
     if (start < 0.0 || floor <= 0.0) {
       state.SkipWithError("the program showed no menu frame");
       return;
     }
+    if (bareFrame <= 0.0) {
+      state.SkipWithError("the bare program wrote no frame");
+      return;
+    }
     state.SetIterationTime(start);
     starts += start;
     floors += floor;
+    bareFrames += bareFrame;
   }
   state.counters["floor_s"] = benchmark::Counter(floors, benchmark::Counter::kAvgIterations);
+  state.counters["bare_frame_s"] = benchmark::Counter(bareFrames, benchmark::Counter::kAvgIterations);
   state.counters["floor_ratio"] = starts / floors;
+  state.counters["bare_ratio"] = starts / bareFrames;
 }
 // One start a run (a start takes seconds on a busy machine): medians come from repetitions.
 BENCHMARK(BM_ProgramStartOverFloor)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A player's first start on a machine: the GL driver's shader cache empty (a folder of its own,
+// made for the start and removed after it), so that every program the start draws with is
+// compiled, from the spawn to the first menu frame as above. The driver keys its cache by the
+// processor count too, so a first start after another count of cores is such a start as well.
+// Target: at most 0.5 s. First figures (cores 2,3, LP_NUM_THREADS=0): 406 ms at load 4-6, 655 ms
+// at load 10-15 (the warm start 97 and 126-139 ms). Of what the empty cache adds, the three
+// programs the start links are a small part (6.7, 2.4 and 2.4 ms cold against 3.6, 0.3 and 0.2
+// ms warm, timed around each link in a scratch build); the rest is the driver compiling its own
+// variants of each draw state (the triangle setups and the fragment pipelines), which its cache
+// keeps as well: fewer distinct draw states before the first menu frame is what would shorten it.
+void BM_ProgramStartColdShaderCache(benchmark::State& state) {
+  if (Program().empty() || kvz::bench::DemoFolder().empty()) {
+    state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
+    return;
+  }
+  // The folder's own first start, its settings and device cache made (the shader cache there is
+  // not the measured one): the measured start differs from a warm one by the shaders alone.
+  static const bool warmed = (FirstMenuFrame(), true);
+  (void)warmed;
+  for (auto _ : state) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvz_bench_cold_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      state.SkipWithError("no folder for the shader cache");
+      return;
+    }
+    const double start = FirstMenuFrame(pattern);
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+    if (start < 0.0) {
+      state.SkipWithError("the program showed no menu frame");
+      return;
+    }
+    state.SetIterationTime(start);
+  }
+}
+BENCHMARK(BM_ProgramStartColdShaderCache)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the platform alone costs before a first frame, beside the game's start: kvz_bare_frame
 // (bench/bare_frame/main.cpp) links the game's libraries, opens the window and its OpenGL context
 // as the game does, presents one cleared frame and writes it out. Timed as the start above is,
 // from its spawn to its file's time, beside its own floor (the same program ending at once without
 // arguments) and the game's. Its counters: floor_ratio, the bare frame over its own floor, and
-// game_floor_ratio, over the game's floor, which BM_ProgramStartOverFloor's target is set
-// against: a start of the game cannot come in under either. On this kind of machine (2 cores,
+// game_floor_ratio, over the game's floor, which BM_ProgramStartOverFloor reports beside its
+// own floor_ratio: a start of the game cannot come in under either. On this kind of machine (2 cores,
 // Mesa's software driver, pinned to cores 2,3, LP_NUM_THREADS=0, medians of 15 alternated runs of
 // a first version outside the harness): the driver's libraries loaded and nothing more 106-109 ms
 // over floors of 25 ms (4.2 x); with the window, the context and the frame 150-157 ms (5.8-6.1 x);
@@ -433,53 +545,27 @@ BENCHMARK(BM_ProgramStartOverFloor)->UseManualTime()->Iterations(1)->Unit(benchm
 // 143 ms, 5.64 and 6.72 x. So the platform alone takes more than 5 of the game's floors before a
 // first frame, and the game's own start adds 26-27 ms to it.
 void BM_BareFrameOverFloor(benchmark::State& state) {
-  const std::string bare = ProgramBeside("kvz_bare_frame");
-  if (bare.empty() || Program().empty()) {
+  const BareProgram bare;
+  if (!bare.ok()) {
     state.SkipWithError("kvz and kvz_bare_frame are not built beside the benchmarks");
     return;
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "kvz_bench_bare_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    state.SkipWithError("no folder for the bare frame");
-    return;
-  }
-  const std::string folder = pattern, frame = folder + "/frame.rgba";
-  auto bareFrame = [&]() {
-    std::error_code ec;
-    std::filesystem::remove(frame, ec);
-    const Child c = Start(folder, folder, "", -1, std::string(), Launch::kSpawn, bare, frame);
-    if (Wait(c) != 0) return -1.0;
-    const double written = FileTime(frame);
-    return written < 0.0 ? -1.0 : written - c.started;
-  };
-  auto bareFloor = [&]() {
-    const Child c = Start(folder, folder, "", -1, std::string(), Launch::kSpawn, bare);
-    Wait(c);
-    return Now() - c.started;
-  };
   // One round first, as the game's start has: the libraries in the page cache.
-  bareFrame();
-  bareFloor();
+  bare.Frame();
+  bare.Floor();
   double frames = 0.0, floors = 0.0, gameFloors = 0.0;
-  bool ok = true;
   for (auto _ : state) {
-    const double start = bareFrame();
-    const double floor = bareFloor();
+    const double start = bare.Frame();
+    const double floor = bare.Floor();
     const double gameFloor = Floor();
     if (start < 0.0 || floor <= 0.0 || gameFloor <= 0.0) {
-      ok = false;
-      break;
+      state.SkipWithError("the bare program wrote no frame");
+      return;
     }
     state.SetIterationTime(start);
     frames += start;
     floors += floor;
     gameFloors += gameFloor;
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  if (!ok) {
-    state.SkipWithError("the bare program wrote no frame");
-    return;
   }
   state.counters["floor_s"] = benchmark::Counter(floors, benchmark::Counter::kAvgIterations);
   state.counters["floor_ratio"] = frames / floors;
@@ -577,11 +663,14 @@ struct MarkedRun {
   }
 };
 
-// The demo mission as the play tests reach it: its first view held still for 300 frames, then a
-// pan across the base for 300 (the arrow keys: a quarter of them left, half right, a quarter
+// The demo mission as the play tests reach it: its first view held still for 600 frames, then a
+// pan across the base for 600 (the arrow keys: a quarter of them left, half right, a quarter
 // left), frames a second and CPU per frame of the whole process in each (by the frames the game
-// wrote the times of within the window), the peak memory of the
-// run, and of the panning frames the 99th percentile of their times and the count over 1/60 s.
+// wrote the times of within the window), the peak memory of the run, and of each window's frames
+// one by one the share longer than 1/60 s (late_share_still, late_share_pan: each missed its
+// retrace however low the mean), the 99th percentile of their times and, of the panning frames,
+// the count over 1/60 s. A window of 600 frames makes the 1 % target six frames a run, so that a
+// frame or two a window late by chance (a busy machine's scheduler) does not decide it.
 void BM_DemoMission(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
@@ -592,13 +681,13 @@ void BM_DemoMission(benchmark::State& state) {
     state.SkipWithError("no play_to_mission in tests/play/play_lib.sh");
     return;
   }
-  constexpr int kFrames = 300;
+  constexpr int kFrames = 600;
   const std::string quarter = std::to_string(kFrames / 4), half = std::to_string(kFrames / 2);
   const std::string script = toMission + "dump mission-report.txt\nwait 30\nsleep 1\nwait " + std::to_string(kFrames) +
                              "\nsleep 2\nkeydown 203\nwait " + quarter + "\nkeyup 203\nkeydown 205\nwait " + half +
                              "\nkeyup 205\nkeydown 203\nwait " + quarter + "\nkeyup 203\nsleep 3\nquit\n";
   double seconds[2] = {}, cpu[2] = {}, shown[2] = {};
-  std::vector<double> panFrames;
+  std::vector<double> frameMs[2];
   long peak = 0;
   for (auto _ : state) {
     const MarkedRun run(script, 3);
@@ -612,28 +701,40 @@ void BM_DemoMission(benchmark::State& state) {
       seconds[w] += window.seconds;
       cpu[w] += window.cpu;
       // The frames the game showed in the window: each script line between the waits (the keys,
-      // the closing sleep) takes a frame of its own, so the pan shows about 307, not 300.
+      // the closing sleep) takes a frame of its own, so the pan shows about 607, not 600.
       shown[w] += window.frameMs.empty() ? static_cast<double>(kFrames) : static_cast<double>(window.frameMs.size());
+      frameMs[w].insert(frameMs[w].end(), window.frameMs.begin(), window.frameMs.end());
     }
     peak = std::max(peak, run.peakKb);
-    panFrames.insert(panFrames.end(), run.windows[1].frameMs.begin(), run.windows[1].frameMs.end());
+  }
+  // Without each frame's time the share of late frames is not known: no figure beats a wrong one.
+  if (frameMs[0].empty() || frameMs[1].empty()) {
+    state.SkipWithError("the game wrote no frame times");
+    return;
   }
   state.counters["fps_still"] = shown[0] / seconds[0];
   state.counters["fps_pan"] = shown[1] / seconds[1];
   state.counters["cpu_ms_still"] = 1e3 * cpu[0] / shown[0];
   state.counters["cpu_ms_pan"] = 1e3 * cpu[1] / shown[1];
   state.counters["peak_mb"] = static_cast<double>(peak) / 1024.0;
-  // The panning frames one by one: those over 1/60 s miss their retrace, however low the mean.
-  if (!panFrames.empty()) {
-    std::sort(panFrames.begin(), panFrames.end());
-    state.counters["pan_p99_ms"] = panFrames[(panFrames.size() - 1) * 99 / 100];
-    state.counters["pan_over_60hz"] = static_cast<double>(
-        std::count_if(panFrames.begin(), panFrames.end(), [](double ms) { return ms > 1000.0 / 60.0; }));
+  // The frames one by one: those over 1/60 s miss their retrace, however low the mean.
+  const char* const names[2] = {"still", "pan"};
+  for (int w = 0; w < 2; ++w) {
+    std::vector<double>& ms = frameMs[w];
+    std::sort(ms.begin(), ms.end());
+    const auto late = std::count_if(ms.begin(), ms.end(), [](double t) { return t > 1000.0 / 60.0; });
+    state.counters[std::string(names[w]) + "_p99_ms"] = ms[(ms.size() - 1) * 99 / 100];
+    state.counters[std::string("late_share_") + names[w]] = static_cast<double>(late) / static_cast<double>(ms.size());
+    if (w == 1) state.counters["pan_over_60hz"] = static_cast<double>(late);
   }
 }
 BENCHMARK(BM_DemoMission)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The main menu left alone: 240 frames after it settles, frames a second and CPU per frame.
+// The main menu left alone: 240 frames after it settles, frames a second and CPU per frame of the
+// whole process. Targets: the display's 60 frames a second, neither fewer (59: the measured
+// window may begin or end a frame late) nor more (61 likewise: a menu drawn faster than the
+// display shows it only burns a core), and at most 6 ms of CPU a frame (a menu that keeps a
+// core busy between frames is as wrong as one that is slow).
 void BM_IdleMenuPacing(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");

@@ -1,14 +1,17 @@
 // Land movement benchmarks: the move range of a tracked vehicle at the full budget on open road
 // and with every third cell blocked (the heap allocations during the fill are counted and
 // reported: there should be none); the path to a far cell on the filled range of a tank on a
-// generated map with 0, 50 and 200 enemies in its move window; and one frame of 300 tanks, 100
+// generated map with 0, 50 and 200 enemies in its move window, read out of a fill made before
+// (BM_LandPathToAFarCell) and as a player waits for it, the fill made anew and the path read
+// (BM_LandPathSearchToAFarCell); and one frame of 300 tanks, 100
 // of them moving and 30 attacking, through the entity pass and the bullet list; and one frame of
 // 1,000 guided rockets in flight; and one frame of 250 builder drones in flight; and beside the
 // fill, a textbook Dijkstra search of the same problem (the states of cell and facing, the same
 // steps, turns and costs), checked to leave the same action in every state, and for comparison
 // the earlier search over cells alone.
 // Targets: a fill at most 2 ms of CPU on open ground and with blocked cells, and faster than the
-// textbook search of the same problem; a path at most 2 ms with 50 enemies and with 200; the
+// textbook search of the same problem; a path at most 2 ms with 50 enemies and with 200, and the
+// search with its fill at most 1 ms with 200; the
 // 300-unit frame at most 1 ms; the rockets' frame at most 0.5 ms; the drones' frame at most 0.2 ms.
 // The fill against the textbook search, CPU medians of five on one pinned core at load 7 to 12
 // (figures on such a machine vary by a fifth from run to run, the search's more than the fill's),
@@ -589,49 +592,82 @@ float SquaredDistanceFromTheWay(float x, float z) {
 // window (within 145 units on each axis) but at least 70 units from its way to the far cell.
 // Nobody has seen anybody yet, and every tank sees and fires 30 units: every cell of the path
 // runs the whole detection, fire and sight tests against every enemy, and none of them halts
-// it, so that the path is always the whole way.
+// it, so that the path is always the whole way. The tank's move range is filled once; null
+// (with the benchmark skipped) when the scene cannot be made.
+struct FarCellScene {
+  explicit FarCellScene(int enemies) : field("units", false, "road", "Road") {
+    field.tank().sight = 30;
+    field.tank().rangeMax = 30;
+    ResetMoveGrids();
+    unit = dynamic_cast<UnitBase*>(bench::Battlefield::Make(0, kCentre, kCentre, 0));
+    if (unit == nullptr) return;
+    std::vector<Entity*> all{unit};
+    for (int i = 0, placed = 0; placed < enemies && i < 100000; ++i) {
+      const float a = static_cast<float>(i) * 2.3999632f;  // the golden angle: an even spread
+      const float r = 20.0f + 185.0f * std::sqrt(static_cast<float>(i % 997) / 997.0f);
+      const float x = r * std::cos(a), z = r * std::sin(a);
+      if (std::fabs(x) > 145.0f || std::fabs(z) > 145.0f || SquaredDistanceFromTheWay(x, z) < 70.0f * 70.0f) continue;
+      all.push_back(bench::Battlefield::Make(2 + placed % 2, kCentre + x, kCentre + z, placed % 8));
+      ++placed;
+    }
+    for (Entity* e : all) e->state->seenMask = 0;
+    placed = static_cast<int>(all.size()) - 1;
+    EntityState& s = *unit->state;
+    s.actionPoints = s.energy = 500;
+    s.actionPointsPerMove = s.energyPerMove = 1;
+    unit->UseSharedMoveBuffers();
+    unit->ComputeMoveRange();
+    x = unit->state->position[0] + kFarX;
+    z = unit->state->position[2] + kFarZ;
+  }
+  ~FarCellScene() { ResetMoveGrids(); }
+  // The path to the far cell through the fill there is; its steps in the counter `cells`, or the
+  // benchmark skipped when there is none.
+  bool Reached(benchmark::State& state) const {
+    if (unit == nullptr) {
+      state.SkipWithError("no tank");
+      return false;
+    }
+    const std::unique_ptr<FRPath> path(unit->FindPath(x, z, 2));
+    if (path == nullptr) {
+      state.SkipWithError("the far cell is not reached");
+      return false;
+    }
+    state.counters["cells"] = static_cast<double>(path->GetStepCount());
+    state.counters["enemies"] = static_cast<double>(placed);
+    return true;
+  }
+
+  bench::Battlefield field;
+  UnitBase* unit = nullptr;
+  int placed = 0;
+  int32_t x = 0, z = 0;
+};
+
+// Reading the path out of a fill made before the loop: the path's own part of a search.
 void BM_LandPathToAFarCell(benchmark::State& state) {
-  const auto enemies = static_cast<int>(state.range(0));
-  bench::Battlefield field("units", false, "road", "Road");
-  field.tank().sight = 30;
-  field.tank().rangeMax = 30;
-  ResetMoveGrids();
-  auto* unit = dynamic_cast<UnitBase*>(bench::Battlefield::Make(0, kCentre, kCentre, 0));
-  if (unit == nullptr) {
-    state.SkipWithError("no tank");
-    return;
-  }
-  std::vector<Entity*> all{unit};
-  for (int i = 0, placed = 0; placed < enemies && i < 100000; ++i) {
-    const float a = static_cast<float>(i) * 2.3999632f;  // the golden angle: an even spread
-    const float r = 20.0f + 185.0f * std::sqrt(static_cast<float>(i % 997) / 997.0f);
-    const float x = r * std::cos(a), z = r * std::sin(a);
-    if (std::fabs(x) > 145.0f || std::fabs(z) > 145.0f || SquaredDistanceFromTheWay(x, z) < 70.0f * 70.0f) continue;
-    all.push_back(bench::Battlefield::Make(2 + placed % 2, kCentre + x, kCentre + z, placed % 8));
-    ++placed;
-  }
-  for (Entity* e : all) e->state->seenMask = 0;
-  EntityState& s = *unit->state;
-  s.actionPoints = s.energy = 500;
-  s.actionPointsPerMove = s.energyPerMove = 1;
-  unit->UseSharedMoveBuffers();
-  unit->ComputeMoveRange();
-  const int32_t x = unit->state->position[0] + kFarX;
-  const int32_t z = unit->state->position[2] + kFarZ;
-  std::unique_ptr<FRPath> path(unit->FindPath(x, z, 2));
-  if (path == nullptr) {
-    state.SkipWithError("the far cell is not reached");
-    return;
-  }
-  state.counters["cells"] = static_cast<double>(path->GetStepCount());
-  state.counters["enemies"] = static_cast<double>(all.size() - 1);
+  const FarCellScene scene(static_cast<int>(state.range(0)));
+  if (!scene.Reached(state)) return;
   for (auto _ : state) {
-    path.reset(unit->FindPath(x, z, 2));
+    const std::unique_ptr<FRPath> path(scene.unit->FindPath(scene.x, scene.z, 2));
     benchmark::DoNotOptimize(path.get());
   }
-  ResetMoveGrids();
 }
 BENCHMARK(BM_LandPathToAFarCell)->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The search a player waits for when the tank is picked and sent to the far cell: the move range
+// filled anew (the enemies' detection and fire tests of every cell in it) and the path read out.
+// Target: at most 1 ms with 200 enemies.
+void BM_LandPathSearchToAFarCell(benchmark::State& state) {
+  const FarCellScene scene(static_cast<int>(state.range(0)));
+  if (!scene.Reached(state)) return;
+  for (auto _ : state) {
+    scene.unit->ComputeMoveRange();
+    const std::unique_ptr<FRPath> path(scene.unit->FindPath(scene.x, scene.z, 2));
+    benchmark::DoNotOptimize(path.get());
+  }
+}
+BENCHMARK(BM_LandPathSearchToAFarCell)->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- one frame of 300 units
 
