@@ -14,6 +14,7 @@
 
 #include "ai/ai_services.h"
 #include "base/text_database.h"
+#include "entities/bullet.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
@@ -96,14 +97,15 @@ class FrameAi : public test::NullComputerPlayers {
 };
 
 // An entity that the entity pass updates every frame: it records the pass's time with the
-// camera's near plane and field of view and the weather's temperature as the pass finds them,
-// and may end the mission.
+// camera's near plane and field of view, the weather's temperature and the bullets in flight as
+// the pass finds them, and may end the mission.
 class PassProbe : public Entity {
  public:
   bool endsMission = false;
   int Update(float t) override {
     ControlCall("entityPass " + Number(t) + " near " + Number(Cr().nearDistance) + " fov " + Number(Cr().fieldOfView) +
-                " temperature " + Number(GetGameState().temperature));
+                " temperature " + Number(GetGameState().temperature) + " bullets " +
+                std::to_string(GetBulletList().Count()));
     if (endsMission) GetGameState().appMode = AppMode::MissionWon;
     return 0;
   }
@@ -149,7 +151,6 @@ class MissionFrameTest : public test::MissionControlTest {
     return probe;
   }
 
-
   // The calls in the order made, keeping only those that begin with one of the prefixes.
   static std::vector<std::string> Only(const std::vector<std::string>& prefixes) {
     std::vector<std::string> out;
@@ -177,6 +178,7 @@ TEST_F(MissionFrameTest, TheFirstFrameRunsItsStepsInTheGamesOrder) {
   frameUi_.remaining = 75;
   GetGameState().oneMinuteWarningArmed = false;
   test::ScheduleTemperatureBlend(10.0f);
+  GetBulletList().Add(std::make_unique<Bullet>());  // due: it lands in this frame
   AddPassProbe();
   Frame();
   const std::vector<std::string> expected = {
@@ -187,9 +189,9 @@ TEST_F(MissionFrameTest, TheFirstFrameRunsItsStepsInTheGamesOrder) {
       "TurnTimerStart 75",
       "ExpireEventMessages 5.000",
       "SpawnPointGenerate 5.000",
-      // The weather is blended and the camera's matrices are made (100 units above the ground)
-      // before the entity pass; the player tick follows it.
-      "entityPass 5.000 near 2.000 fov 1.571 temperature 15.000",
+      // The weather is blended, the due bullet has landed and the camera's matrices are made
+      // (100 units above the ground) before the entity pass; the player tick follows it.
+      "entityPass 5.000 near 2.000 fov 1.571 temperature 15.000 bullets 0",
       "HasBottomBar",
       "DrawGameFrame fog 2048.000",
   };
@@ -547,11 +549,13 @@ TEST_F(MissionFrameTest, AnEndOfMissionFlightFrameRunsItsStepsInOrderWithAQuarte
   GetCameraState().viewZoom.fieldOfView = kPi / 8.0f;
   GetGameState().appMode = AppMode::MissionLost;
   test::ScheduleTemperatureBlend(10.0f);
+  GetBulletList().Add(std::make_unique<Bullet>());
   AddPassProbe();
   GameTick();
-  // The flight blends no weather: the pass finds the temperature as it was.
+  // The flight lands the due bullet and blends no weather: the pass finds the temperature as it
+  // was.
   const std::vector<std::string> expected = {
-      "entityPass 5.000 near 2.000 fov 1.571 temperature 0.000",
+      "entityPass 5.000 near 2.000 fov 1.571 temperature 0.000 bullets 0",
       "HasBottomBar",
       "DrawGameFrame fog 2048.000",
   };
