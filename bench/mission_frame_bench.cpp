@@ -1,7 +1,7 @@
 // One mission frame of the running game with 1,000 model-wearing tanks on a 16 x 16-cluster
 // archipelago (and the same with 4,000), through the recording back end with its call log off:
-// the game tick's mission hook with the program's own hooks (weather, bullets, entity pass,
-// player tick) and services, the camera 300 above the middle of the map looking ahead and down,
+// the mission frame (weather, bullets, entity pass, player tick) with the program's own hooks
+// and services, the camera 300 above the middle of the map looking ahead and down,
 // held still (BM_MissionFrame) or panning sideways (BM_MissionFramePanning).
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
 // graphics driver's time are not in it), still and panning, and with 4,000 at most 1.5 times
@@ -300,10 +300,7 @@
 #include "entities/mesh_entity.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
 #include "game/mission_frame.h"
-#include "game/player_tick.h"
-#include "game/weather.h"
 #include "net/game_server.h"
 #include "render/screen_marks.h"
 #include "ui/window_manager.h"
@@ -330,11 +327,7 @@ void MissionFrames(benchmark::State& state, bool pan) {
   InstallModelEntityHooks();
   InstallGameServerEntityHooks();
   InstallUnitEntityHooks();
-  InstallEntityPassHooks();
-  InstallWeatherHooks();
-  InstallPlayerTickHooks();
   InstallBulletHooks();
-  InstallMissionFrameHooks();
   GameStateStruct& game = GetGameState();
   game.appMode = AppMode::Mission;
   // The steady frame is measured: the first frame's briefing and autosave happen once a mission.
@@ -348,8 +341,7 @@ void MissionFrames(benchmark::State& state, bool pan) {
   GetFrameState().RestoreCamera(camera, 300.0f);
   // The pointer rests in the middle of the screen: at an edge it would turn the camera.
   GetWindowManager().SetPointerPos(WidgetPoint{320, 240});
-  void (*frame)() = GetGameTickHooks().missionFrame;
-  frame();
+  MissionFrame();
   const uint32_t walksBefore = scene.grid().tile_walks();
   const float start = camera.x;
   float step = 2.0f;
@@ -359,7 +351,7 @@ void MissionFrames(benchmark::State& state, bool pan) {
       camera.x += step;
       GetFrameState().RestoreCamera(camera, 300.0f);
     }
-    frame();
+    MissionFrame();
   }
   // Walks of the visible tiles per frame: once the first frames have brought the heights and the
   // render blocks up to date (two walks), the still view keeps its tiles and walks none.

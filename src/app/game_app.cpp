@@ -1,11 +1,14 @@
 // The application's start-up, main loop, nested pump and exit; see game_app.h.
 #include "app/game_app.h"
 
+#include <spawn.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "ai/ai_services.h"
+#include "app/app_device.h"
 #include "app/app_flags.h"
 #include "app/command_line.h"
 #include "app/crash_services.h"
@@ -63,6 +66,8 @@
 #include "ui/window_manager.h"
 #include "units/unit_base.h"
 
+extern char** environ;
+
 namespace kvz {
 namespace {
 
@@ -73,12 +78,24 @@ constexpr float kDefaultMusicVolume = 70.0f;
 // margin (PrepareHeap): a page readied that no one uses costs its touching all the same.
 constexpr std::size_t kStartHeapBytes = std::size_t{34} << 20;
 
-// The program's pump of long operations: the current application's, or the tick alone.
-int PumpApplication() {
-  if (CGameApp* app = CGameApp::Current()) return app->PumpAndTick();
-  GameTick();
-  return 1;
-}
+// The program's device of the game tick: the browser, the process end and the pump of long
+// operations, the current application's or the tick alone.
+class ProgramDevice : public AppDevice {
+ public:
+  void OpenUrl(const std::string& url) override {
+    // An address starting with '-' would be read as an option of the opener.
+    if (url.empty() || url.front() == '-') return;
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    pid_t pid = 0;
+    posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  }
+  void ExitProcess(int code) override { std::exit(code); }
+  int PumpAndTick() override {
+    if (CGameApp* app = CGameApp::Current()) return app->PumpAndTick();
+    GameTick();
+    return 1;
+  }
+};
 
 // A line for the person who started the program from a terminal, for what start-up cannot put
 // into the logs (or what the logs cannot hold).
@@ -185,6 +202,8 @@ void WriteStateReportFile(const std::string& path) {
 
 }  // namespace
 
+AppDevice& ProgramAppDevice() { return ProgramImplementation<ProgramDevice>(); }
+
 // ---------------------------------------------------------------- small rules
 
 uint32_t SoundSampleRate(uint32_t soundQuality) { return soundQuality == 2 ? 44100 : 22050; }
@@ -261,9 +280,6 @@ void InstallEngineHooks() {
   InstallModelEntityHooks();
   InstallGameServerEntityHooks();
   InstallGameServerResultHooks();
-  InstallEntityPassHooks();
-  InstallWeatherHooks();
-  InstallPlayerTickHooks();
   InstallUnitEntityHooks();
   InstallBulletHooks();
   InstallInterfaceHooks();
@@ -277,7 +293,6 @@ void InstallEngineHooks() {
   InstallNodeEffectHooks();
   InstallMissionDefinitionHooks();
   InstallObjectFiles();
-  InstallMissionFrameHooks();
   InstallPlayerEconomy();
   InstallTacticalAi();
   InstallTubesNetHooks();
@@ -301,14 +316,12 @@ CGameApp::CGameApp()
                    MusicDecoderReady} {
   CurrentSlot() = this;
   CurrentWindowSlot() = &window_;
-  GetGameTickHooks().pumpAndTick = PumpApplication;
 }
 
 CGameApp::~CGameApp() {
   if (CurrentSlot() == this) {
     CurrentSlot() = nullptr;
     CurrentWindowSlot() = nullptr;
-    GetGameTickHooks().pumpAndTick = nullptr;
   }
   if (platform::Pump().MainWindow() == &window_) platform::Pump().SetMainWindow(nullptr);
 }

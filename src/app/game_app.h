@@ -98,9 +98,14 @@ class CGameApp final : public OutputWindowHost {
   bool menuMusicPending_ = false;
 };
 
+// The program's device of the game tick (app/app_device.h): the browser start, the process end
+// and the pump of long operations through the current application.
+class AppDevice;
+AppDevice& ProgramAppDevice();
+
 // The hooks by which the subsystems reach each other, installed once at start-up: the model
-// drawing's hooks of the entity framework, the game server's answers to it, the parts of the game
-// tick, and every subsystem's own hooks and services.
+// drawing's hooks of the entity framework, the game server's answers to it, and every
+// subsystem's own hooks and services.
 void InstallEngineHooks();
 
 // The five text fonts, the two normal fonts chosen by the screen width.

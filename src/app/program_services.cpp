@@ -4,6 +4,8 @@
 
 #include "ai/ai_services.h"
 #include "ai/player_command_table.h"
+#include "app/app_device.h"
+#include "app/game_app.h"
 #include "base/service_seam.h"
 #include "economy/economy_install.h"
 #include "economy/economy_services.h"
@@ -36,6 +38,7 @@ void InstallProgramServices() {
   ServiceSeam<RoutePlannerServices>::InstallProgram<&ProgramRoutePlanner>();
   ServiceSeam<EconomyServices>::InstallProgram<&ProgramEconomy>();
   ServiceSeam<RenderServices>::InstallProgram<&ProgramRenderer>();
+  ServiceSeam<AppDevice>::InstallProgram<&ProgramAppDevice>();
 }
 
 }  // namespace kvz

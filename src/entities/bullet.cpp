@@ -16,7 +16,6 @@
 #include "entities/weapon_effects.h"
 #include "game/game_results.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
 #include "platform/sys.h"
 #include "world/grid.h"
 
@@ -286,7 +285,6 @@ BulletList& GetBulletList() {
 void ResetBulletList() { GetBulletList().Clear(); }
 
 void InstallBulletHooks() {
-  GetGameTickHooks().updateBullets = [](float now) { GetBulletList().Update(now); };
   GetEntityHooks().forgetBullets = [](Entity* entity) { GetBulletList().ForgetEntity(entity); };
 }
 

@@ -122,8 +122,7 @@ class BulletList {
 BulletList& GetBulletList();
 // Back to an empty list whose shot ids start at 0 (tests).
 void ResetBulletList();
-// Start-up: the game tick's projectile update and the entity pass's forgetting of deleted
-// entities become the bullet list's.
+// Start-up: the entity pass's forgetting of deleted entities becomes the bullet list's.
 void InstallBulletHooks();
 
 }  // namespace kvz

@@ -304,12 +304,6 @@ void MarkDyingEntitiesDead() {
   }
 }
 
-void InstallEntityPassHooks() {
-  GameTickHooks& hooks = GetGameTickHooks();
-  hooks.entityPass = RunEntityPass;
-  hooks.markDyingEntitiesDead = MarkDyingEntitiesDead;
-}
-
 void DeleteAllEntities() {
   // Each entity's destructor drops its own entry of the entity table.
   GameStateStruct& game = GetGameState();

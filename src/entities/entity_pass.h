@@ -34,8 +34,6 @@ void NoteNodeEmitterStarted(const Entity* entity);
 // Sets the dead flag of every entity whose destruction has begun (a won mission's entities are
 // deleted before the carry-over save).
 void MarkDyingEntitiesDead();
-// Makes the game tick run the pass and the dead marking.
-void InstallEntityPassHooks();
 // Deletes every entity of every player list (mission unload, tests): unregistered and deleted
 // without the pass's reports.
 void DeleteAllEntities();

@@ -2,27 +2,28 @@
 // flight and the hand-over to the web lobby.
 #include "game/game_tick.h"
 
-#include <spawn.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
+#include "app/app_device.h"
 #include "app/app_flags.h"
 #include "app/crash_services.h"
 #include "app/registry_key.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
+#include "entities/bullet.h"
+#include "entities/entity_pass.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/mission_frame.h"
+#include "game/player_tick.h"
+#include "game/user_paths.h"
 #include "mission/mission_services.h"
 #include "net/net_services.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
 #include "ui/ui_services.h"
-
-extern char** environ;
 
 namespace kvz {
 namespace {
@@ -34,25 +35,12 @@ constexpr uint32_t kMaxLobbyAddress = 511;
 // Where the built-in addresses live when the data has no address files.
 constexpr const char* kLobbyHost = "http://lobby.korvane.example";
 
-// Opens the address in the desktop's browser: "xdg-open" gets it as its one argument, no shell
-// parses it, and nobody waits for the browser.
-void OpenUrlDetached(const std::string& url) {
-  // An address starting with '-' would be read as an option of the opener.
-  if (url.empty() || url.front() == '-') return;
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  pid_t pid = 0;
-  posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-}
-
-void ExitProcess(int code) { std::exit(code); }
-
 void LobbyHandOverFrame() {
   GameTickState& tick = GetGameTickState();
-  GameTickHooks& hooks = GetGameTickHooks();
   Renderer().DrawLobbyConnectFrame();
   if (GetFrameState().RealTime() - tick.lobby.startTime > kLobbyHandOverSeconds) {
     Crash().DeleteCrashFlag();
-    (hooks.exitProcess ? hooks.exitProcess : ExitProcess)(0);
+    Application().ExitProcess(0);
     return;
   }
   if (tick.lobby.browserStarted) return;
@@ -63,12 +51,11 @@ void LobbyHandOverFrame() {
   std::string url = LobbyAddress(CurrentLanguageIndex, flag);
   if (flag == 0) WriteSetting(key, SettingId::LobbyConnectionFlag, 1u);
   key.Close();
-  (hooks.openUrl ? hooks.openUrl : OpenUrlDetached)(url);
+  Application().OpenUrl(url);
 }
 
 void EndFlightFrame(AppMode mode) {
   GameTickState& tick = GetGameTickState();
-  GameTickHooks& hooks = GetGameTickHooks();
   GameStateStruct& state = GetGameState();
   FrameState& frame = GetFrameState();
   const float gameTime = frame.GameTime();
@@ -78,11 +65,11 @@ void EndFlightFrame(AppMode mode) {
   state.hoverEntities[1] = nullptr;
   Renderer().ResetStatusBarRects();
   Renderer().ResetEntityScreenPoints();
-  if (hooks.updateBullets) hooks.updateBullets(gameTime);
-  if (hooks.endFlightView) hooks.endFlightView();
-  if (hooks.entityPass) hooks.entityPass(gameTime);
-  if (hooks.playerTick) hooks.playerTick(gameTime);
-  if (hooks.endFlightScene) hooks.endFlightScene(gameTime);
+  GetBulletList().Update(gameTime);
+  EndFlightView();
+  RunEntityPass(gameTime);
+  PlayerTick(gameTime);
+  EndFlightScene(gameTime);
   Renderer().DrawGameFrame();
 
   if (!tick.missionEnd.endConfirmed) return;
@@ -96,8 +83,8 @@ void EndFlightFrame(AppMode mode) {
   }
   // Won inside a scenario: units still playing their destruction are deleted before the
   // carry-over save, so they do not reach the next mission.
-  if (hooks.markDyingEntitiesDead) hooks.markDyingEntitiesDead();
-  if (hooks.entityPass) hooks.entityPass(gameTime);
+  MarkDyingEntitiesDead();
+  RunEntityPass(gameTime);
   // The next mission starts from this save: a failed one (its message is in the game messages)
   // keeps the won screen, and the next confirmation tries again, rather than moving the
   // campaign on over a half-written save\work that may have lost the carried units.
@@ -115,12 +102,12 @@ void RunModeFrame(AppMode mode) {
       Renderer().DrawMainMenuFrame();
       break;
     case AppMode::InGameMenu:
-      if (GetGameTickHooks().weatherFrame) GetGameTickHooks().weatherFrame();
+      GetGameState().weather_frame();
       Renderer().DrawMainMenuFrame();
       Renderer().UpdateSoundListener();
       break;
     case AppMode::Mission:
-      if (GetGameTickHooks().missionFrame) GetGameTickHooks().missionFrame();
+      MissionFrame();
       break;
     case AppMode::CutScene:
       Renderer().PlayVideoFrame();
@@ -163,14 +150,8 @@ GameTickState& GetGameTickState() {
   return state;
 }
 
-GameTickHooks& GetGameTickHooks() {
-  static GameTickHooks hooks;
-  return hooks;
-}
-
 void ResetGameTick() {
   GetGameTickState() = GameTickState();
-  GetGameTickHooks() = GameTickHooks();
 }
 
 void RunPendingLoad() {
@@ -188,9 +169,7 @@ void RunPendingLoad() {
 }
 
 int PumpAndTick() {
-  if (int (*pump)() = GetGameTickHooks().pumpAndTick) return pump();
-  GameTick();
-  return 1;
+  return Application().PumpAndTick();
 }
 
 void GameTick() {
@@ -232,7 +211,7 @@ void EndMission(int type) {
   Missions().CameraFxStopEffect();
   if (Ui().IsGameMapWindowShown()) Ui().ToggleGameMapWindow();
   Ui().ClosePathActionMenu();
-  if (GetGameTickHooks().stopPathTool) GetGameTickHooks().stopPathTool();
+  DropDrawnUserPath();
   Ui().HideHudWindows();
   Ui().ShowPointer(false);
   tick.missionEnd.cameraTarget[0] = frame.CameraX();

@@ -39,44 +39,13 @@ struct GameTickState {
 
 GameTickState& GetGameTickState();
 
-// The parts of a frame that later game-core code builds: the mission frame, the weather frame,
-// the entity pass, the player tick, the projectiles, the end-of-mission view and scene, the
-// dead marking of a won mission's dying entities and the user-path tool. A null hook does
-// nothing. Plain function pointers, so tests and later code install them freely.
-struct GameTickHooks {
-  void (*missionFrame)() = nullptr;
-  void (*weatherFrame)() = nullptr;             // GameStateStruct::weather_frame
-  void (*entityPass)(float gameTime) = nullptr;
-  void (*playerTick)(float gameTime) = nullptr;
-  void (*updateBullets)(float gameTime) = nullptr;  // BulletList::Update
-  // The end-of-mission flight: viewport, projection and view with a field of view of pi/2;
-  // then fog, the visible set, the node effects and the particles before the frame is drawn.
-  void (*endFlightView)() = nullptr;
-  void (*endFlightScene)(float gameTime) = nullptr;
-  // Sets the dead flag of every entity whose destruction has begun.
-  void (*markDyingEntitiesDead)() = nullptr;
-  // Switches the path tool off and discards the path being drawn.
-  void (*stopPathTool)() = nullptr;
-
-  // The lobby hand-over's browser start and process end. By default the address is opened
-  // with "xdg-open" as one argument, without a shell and without waiting, and the process ends
-  // through the C runtime's exit.
-  void (*openUrl)(const std::string& url) = nullptr;
-  void (*exitProcess)(int code) = nullptr;
-
-  // The application's pump of long operations: it pumps the waiting messages and runs one game
-  // tick, marked as nested; 1. The application installs it while it exists.
-  int (*pumpAndTick)() = nullptr;
-};
-
-GameTickHooks& GetGameTickHooks();
-
-// Back to the program-start state: tick state cleared, hooks removed.
+// Back to the program-start state: tick state cleared.
 void ResetGameTick();
 
 void GameTick();
-// Long operations (loading screens) keep the program alive through the application's pump;
-// without one (a tool or test that runs no application), only the tick runs. Returns 1.
+// Long operations (loading screens) keep the program alive through the application's pump
+// (app/app_device.h); without an application (a tool or test that runs none), only the tick
+// runs. Returns 1.
 int PumpAndTick();
 // The tick's first step: a filed load request becomes the mission start (nothing without one).
 // Tools that load a slot without playing a frame call it alone.

@@ -9,9 +9,11 @@
 #include "ai/ai_services.h"
 #include "base/float_pi.h"
 #include "base/text_database.h"
+#include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
@@ -23,6 +25,7 @@
 #include "game/game_tick.h"
 #include "game/group_orders.h"
 #include "game/node_effects.h"
+#include "game/player_tick.h"
 #include "game/selection.h"
 #include "game/turns.h"
 #include "game/user_paths.h"
@@ -465,7 +468,6 @@ void EndFlightView() { SetUpFrameCamera(kPi / 2.0f); }
 void MissionFrame() {
   GameStateStruct& game = GetGameState();
   FrameState& frame = GetFrameState();
-  GameTickHooks& hooks = GetGameTickHooks();
   MissionFrameState& fs = GetMissionFrameState();
   Grid* grid = RunningWorldGrid();
   const float gameTime = frame.GameTime();
@@ -477,17 +479,17 @@ void MissionFrame() {
   LockMovePreview(grid);
   RefreshSelection();
   HideRangeWhenIdle(grid);
-  if (hooks.weatherFrame) hooks.weatherFrame();
-  if (hooks.updateBullets) hooks.updateBullets(gameTime);
+  game.weather_frame();
+  GetBulletList().Update(gameTime);
   RunComputerPlayersRealTime();
   FillEdgeUnitLists();
   ClearFreeEntitiesOnScreen(grid);
   SetUpFrameCamera(GetCameraState().viewZoom.fieldOfView);
 
-  if (hooks.entityPass) hooks.entityPass(gameTime);
+  RunEntityPass(gameTime);
   // A mission that ended in the pass is not drawn any further.
   if (game.appMode != AppMode::Mission) return;
-  if (hooks.playerTick) hooks.playerTick(gameTime);
+  PlayerTick(gameTime);
 
   {
     MissionFrameState::PickView& view = fs.pickView;
@@ -524,13 +526,6 @@ void RepickUnderPointer() {
   PickGroundPoint(grid);
   PreviewMove(grid);
   PickHoverEntities(grid);
-}
-
-void InstallMissionFrameHooks() {
-  GameTickHooks& hooks = GetGameTickHooks();
-  hooks.missionFrame = MissionFrame;
-  hooks.endFlightView = EndFlightView;
-  hooks.endFlightScene = EndFlightScene;
 }
 
 }  // namespace kvz

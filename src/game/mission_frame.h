@@ -108,7 +108,4 @@ void UpdateFrameScene(float gameTime, bool clouds);
 void EndFlightView();
 void EndFlightScene(float gameTime);
 
-// Makes the game tick run the mission frame and the end-of-mission flight's view and scene.
-void InstallMissionFrameHooks();
-
 }  // namespace kvz

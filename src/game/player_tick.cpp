@@ -12,7 +12,6 @@
 #include "game/commands.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
 #include "mission/mission_services.h"
 #include "net/game_server_services.h"
 #include "sound/sound_services.h"
@@ -145,7 +144,5 @@ void CheckResourceWarning(PlayerRecord& record, int k, std::vector<int>& low, st
     record.lowWarning[k] = 1;
   }
 }
-
-void InstallPlayerTickHooks() { GetGameTickHooks().playerTick = PlayerTick; }
 
 }  // namespace kvz

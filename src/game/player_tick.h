@@ -36,7 +36,4 @@ void PlayerTick(float gameTime);
 // the clear threshold).
 void CheckResourceWarning(PlayerRecord& record, int k, std::vector<int>& low, std::vector<int>& empty);
 
-// Makes the game tick run the player tick in the mission frame and the end-of-mission flight.
-void InstallPlayerTickHooks();
-
 }  // namespace kvz

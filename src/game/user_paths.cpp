@@ -19,7 +19,6 @@
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
 #include "game/selection.h"
 #include "ui/ui_services.h"
 #include "world/grid.h"
@@ -736,7 +735,6 @@ float ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p
 bool IsLandingBuilding(int32_t typeCode) { return typeCode == kTypeHarbor || typeCode == kTypeBigAirport; }
 
 void InstallUserPathHooks() {
-  GetGameTickHooks().stopPathTool = DropDrawnUserPath;
   GetEntityHooks().userPathDrawing = [] { return GetUserPaths().mode == kPathDrawing; };
 }
 

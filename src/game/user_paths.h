@@ -157,7 +157,7 @@ float ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p
 // Harbours and big airports: a path may start at them.
 bool IsLandingBuilding(int32_t typeCode);
 
-// The tick's hook that switches the path tool off at the end of a mission. Done at program start.
+// The entity framework's question whether a path is being drawn. Done at program start.
 void InstallUserPathHooks();
 
 }  // namespace kvz

@@ -14,7 +14,6 @@
 #include "entities/entity.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
 #include "game/player_visibility.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
@@ -354,10 +353,6 @@ WeatherScheduleEntry* GameStateStruct::GetWeatherFrom() {
 
 WeatherScheduleEntry* GameStateStruct::GetWeatherTo() {
   return scheduleCount >= 2 && weatherSchedule.size() >= 2 ? &weatherSchedule[1] : nullptr;
-}
-
-void InstallWeatherHooks() {
-  GetGameTickHooks().weatherFrame = [] { GetGameState().weather_frame(); };
 }
 
 }  // namespace kvz

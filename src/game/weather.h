@@ -43,7 +43,4 @@ float Random01();
 float RandomBetween(float a, float b);
 float Lerp(float t, float a, float b);
 
-// Makes the game tick run GameStateStruct::weather_frame in the mission and in-game menu frames.
-void InstallWeatherHooks();
-
 }  // namespace kvz

@@ -14,6 +14,7 @@
 #include "ai/eai_plan.h"
 #include "ai/player_command_table.h"
 #include "ai/tube_pathfinder.h"
+#include "app/app_device.h"
 #include "app/app_test_services.h"
 #include "app/game_app.h"
 #include "app/program_services.h"
@@ -27,7 +28,6 @@
 #include "entities/unit_template.h"
 #include "game/camera.h"
 #include "game/game_state.h"
-#include "game/game_tick.h"
 #include "mission/briefing_player.h"
 #include "mission/mission_program.h"
 #include "mission/mission_services.h"
@@ -68,15 +68,13 @@ struct Hook {
 
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
-// Every hook of the six tables, so that a hook added to a table must be added here too.
+// Every hook of the five tables, so that a hook added to a table must be added here too.
 constexpr size_t kEntityHookCount = 60;
-constexpr size_t kGameTickHookCount = 12;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
 constexpr size_t kMeshDrawHookCount = 1;
 static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
-static_assert(sizeof(GameTickHooks) == kGameTickHookCount * sizeof(void (*)()), "list the new tick hook below");
 static_assert(sizeof(TemplateHooks) == kTemplateHookCount * sizeof(void (*)()), "list the new template hook below");
 static_assert(sizeof(GameServerHooks) == kGameServerHookCount * sizeof(void (*)()), "list the new server hook below");
 static_assert(sizeof(GameStateHooks) == kGameStateHookCount * sizeof(void (*)()), "list the new state hook below");
@@ -84,7 +82,6 @@ static_assert(sizeof(MeshDrawHooks) == kMeshDrawHookCount * sizeof(void (*)()), 
 
 std::vector<Hook> AllHooks() {
   const EntityHooks& e = GetEntityHooks();
-  const GameTickHooks& t = GetGameTickHooks();
   const TemplateHooks& p = GetTemplateHooks();
   const GameServerHooks& g = GetGameServer().Hooks();
   const GameStateHooks& s = GetGameStateHooks();
@@ -113,11 +110,6 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
       KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 
-      KVZ_HOOK(t, missionFrame),           KVZ_HOOK(t, weatherFrame),           KVZ_HOOK(t, entityPass),
-      KVZ_HOOK(t, playerTick),             KVZ_HOOK(t, updateBullets),          KVZ_HOOK(t, endFlightView),
-      KVZ_HOOK(t, endFlightScene),         KVZ_HOOK(t, markDyingEntitiesDead),  KVZ_HOOK(t, stopPathTool),
-      KVZ_HOOK(t, openUrl),                KVZ_HOOK(t, exitProcess),            KVZ_HOOK(t, pumpAndTick),
-
       KVZ_HOOK(p, parseCondition),         KVZ_HOOK(p, freeCondition),          KVZ_HOOK(p, buildActionId),
       KVZ_HOOK(p, buildScenarioCommandTree), KVZ_HOOK(p, freeScenarioCommandTree),
 
@@ -129,7 +121,7 @@ std::vector<Hook> AllHooks() {
 
       KVZ_HOOK(m, panelSlideState),
   };
-  EXPECT_EQ(hooks.size(), kEntityHookCount + kGameTickHookCount + kTemplateHookCount + kGameServerHookCount +
+  EXPECT_EQ(hooks.size(), kEntityHookCount + kTemplateHookCount + kGameServerHookCount +
                               kGameStateHookCount + kMeshDrawHookCount);
   return hooks;
 }
@@ -150,16 +142,8 @@ const std::map<std::string, std::string>& NotYetInstalled() {
   return later;
 }
 
-// Test seams: null runs the program's own behaviour (the browser start and the process end of
-// the lobby hand-over), so the program leaves them null.
-const std::vector<std::string> kTestSeams = {"openUrl", "exitProcess"};
-
-// Hooks that the application installs while it exists: the pump of long operations.
-const std::vector<std::string> kApplicationHooks = {"pumpAndTick"};
-
 void ResetAllHooks() {
   ResetEntityHooks();
-  ResetGameTick();
   GetTemplateHooks() = TemplateHooks{};
   GetGameServer().Hooks() = GameServerHooks{};
   ResetGameStateHooks();
@@ -170,11 +154,7 @@ void ResetAllHooks() {
 void ExpectTheProgramsHooks() {
   for (const Hook& hook : AllHooks()) {
     const std::string name = hook.name;
-    if (std::find(kTestSeams.begin(), kTestSeams.end(), name) != kTestSeams.end()) {
-      EXPECT_FALSE(hook.installed) << name << " is a test seam";
-    } else if (std::find(kApplicationHooks.begin(), kApplicationHooks.end(), name) != kApplicationHooks.end()) {
-      EXPECT_EQ(hook.installed, CGameApp::Current() != nullptr) << name << " is installed while an application exists";
-    } else if (auto later = NotYetInstalled().find(name); later != NotYetInstalled().end()) {
+    if (auto later = NotYetInstalled().find(name); later != NotYetInstalled().end()) {
       EXPECT_FALSE(hook.installed) << name << " is installed now: take it off the list of the " << later->second;
     } else {
       EXPECT_TRUE(hook.installed) << name << " is called by built code but nothing installs it";
@@ -203,21 +183,19 @@ TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
     return std::any_of(hooks.begin(), hooks.end(), [&](const Hook& h) { return name == h.name; });
   };
   for (const auto& [name, installer] : NotYetInstalled()) EXPECT_TRUE(known(name)) << name;
-  for (const std::string& name : kTestSeams) EXPECT_TRUE(known(name)) << name;
-  for (const std::string& name : kApplicationHooks) EXPECT_TRUE(known(name)) << name;
 }
 
 // Every seam: an interface through which a lower layer reaches a higher one, the program reaches
 // a device (graphics, sound, network, a dialog, the picture decoder), or a tool or test puts in
 // its own; each is served by its program implementation.
 const std::vector<std::string> kServiceSeams = {
-    "kvz::ComputerPlayerServices", "kvz::CrashServices",          "kvz::EconomyServices",
-    "kvz::GameServerServices",     "kvz::GroupUnitServices",      "kvz::MissionServices",
-    "kvz::NetServices",            "kvz::ObjectCreationServices", "kvz::PlayerCommandServices",
-    "kvz::RenderServices",         "kvz::RoutePlannerServices",   "kvz::ScenarioActions",
-    "kvz::ScriptingServices",      "kvz::SetupSheet",             "kvz::SlideshowDecoder",
-    "kvz::SoundServices",          "kvz::UiServices",             "kvz::UnitServices",
-    "kvz::VoiceChatServices",
+    "kvz::AppDevice",              "kvz::ComputerPlayerServices", "kvz::CrashServices",
+    "kvz::EconomyServices",        "kvz::GameServerServices",     "kvz::GroupUnitServices",
+    "kvz::MissionServices",        "kvz::NetServices",            "kvz::ObjectCreationServices",
+    "kvz::PlayerCommandServices",  "kvz::RenderServices",         "kvz::RoutePlannerServices",
+    "kvz::ScenarioActions",        "kvz::ScriptingServices",      "kvz::SetupSheet",
+    "kvz::SlideshowDecoder",       "kvz::SoundServices",          "kvz::UiServices",
+    "kvz::UnitServices",           "kvz::VoiceChatServices",
 };
 
 // The seams through which a lower layer reaches up: after the program's start-up each answers
@@ -244,6 +222,7 @@ TEST(StartupWiringTest, TheProgramsStartUpGivesEveryUpwardSeamItsOwnImplementati
       {"RoutePlanner", &RoutePlanner(), &ProgramRoutePlanner()},
       {"Economy", &Economy(), &ProgramEconomy()},
       {"Renderer", &Renderer(), static_cast<RenderServices*>(&ProgramRenderer())},
+      {"Application", &Application(), &ProgramAppDevice()},
   };
   for (const auto& c : cases) EXPECT_EQ(c.serving, c.program) << c.seam;
 }

@@ -397,15 +397,14 @@ TEST_F(EntityPassTest, LosingTheMilitaryHqEndsASinglePlayerMission) {
   EXPECT_EQ(game.appMode, AppMode::Mission);
 }
 
-TEST_F(EntityPassTest, TheGameTickRunsThePassAndMarksTheDying) {
-  InstallEntityPassHooks();
+TEST_F(EntityPassTest, TheDyingMarkedDeadAreDeletedByTheNextPass) {
   Entity* dying = test::EntityWorld::Spawn("tank", 3);
   Entity* alive = test::EntityWorld::Spawn("tank", 3);
   dying->Destroy(30.0f);
-  GetGameTickHooks().markDyingEntitiesDead();
+  MarkDyingEntitiesDead();
   EXPECT_FLOAT_EQ(dying->state->isDead, 1.0f);
   EXPECT_FLOAT_EQ(alive->state->isDead, 0.0f);
-  GetGameTickHooks().entityPass(1.0f);
+  RunEntityPass(1.0f);
   EXPECT_EQ(ListLength(3), 1);
   EXPECT_EQ(GetGameState().Player(3)->entityList, alive);
 }
@@ -414,7 +413,6 @@ TEST_F(EntityPassTest, TheGameTickRunsThePassAndMarksTheDying) {
 // each way an entity of a list the last pass found clean comes to be dead gets it deleted by
 // the next pass.
 TEST_F(EntityPassTest, AnEntityThatDiesAfterACleanPassGoesInTheNext) {
-  InstallEntityPassHooks();
   struct Case {
     const char* what;
     void (*kill)(Entity* victim);
@@ -424,7 +422,7 @@ TEST_F(EntityPassTest, AnEntityThatDiesAfterACleanPassGoesInTheNext) {
       {"its destruction time ran out",
        [](Entity* victim) {
          victim->Destroy(30.0f);
-         GetGameTickHooks().markDyingEntitiesDead();
+         MarkDyingEntitiesDead();
        }},
       {"dead while out of the lists, then back in its own",
        [](Entity* victim) {

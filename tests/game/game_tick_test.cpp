@@ -14,18 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "app/app_device.h"
 #include "app/app_flags.h"
 #include "app/crash_services.h"
 #include "app/registry_key.h"
 #include "base/packed_file_system.h"
+#include "entities/entity_pass.h"
+#include "game/camera.h"
 #include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/user_paths.h"
+#include "game/weather_blend.h"
 #include "mission/mission_services.h"
 #include "net/game_net_services.h"
 #include "net/net_services.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
+#include "render/renderer.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
@@ -104,6 +110,8 @@ class RecordingMissions : public test::NullMissions {
   bool ScenarioRunning() override { return scenarioRunning; }
   void UnloadMission() override { Record("UnloadMission"); }
   int SaveGame(const char* folder, int mode) override {
+    // The carry-over save follows an entity pass, which deleted what had been marked dead.
+    if (TakeNodeEffectsWaiting() != nullptr) Record("entity pass");
     Record(std::string("SaveGame ") + folder + " " + std::to_string(mode));
     return saveResult;
   }
@@ -121,6 +129,12 @@ class RecordingNet : public GameNetServices {
   }
   bool LoadParameterFile(const char*) override { return false; }
   bool ParseAddress(const char*) override { return false; }
+};
+
+class RecordingDevice : public test::NullDevice {
+ public:
+  void OpenUrl(const std::string& url) override { Record("openUrl " + url); }
+  void ExitProcess(int code) override { Record("exit " + std::to_string(code)); }
 };
 
 class RecordingCrash : public CrashServices {
@@ -153,17 +167,9 @@ class GameTickTest : public ::testing::Test {
     InstallMissions(&missions_);
     InstallNet(&net_);
     InstallCrash(&crash_);
-    GetGameTickHooks().missionFrame = [] { Record("missionFrame"); };
-    GetGameTickHooks().weatherFrame = [] { Record("weatherFrame"); };
-    GetGameTickHooks().entityPass = [](float) { Record("entityPass"); };
-    GetGameTickHooks().playerTick = [](float) { Record("playerTick"); };
-    GetGameTickHooks().updateBullets = [](float) { Record("updateBullets"); };
-    GetGameTickHooks().endFlightView = [] { Record("endFlightView"); };
-    GetGameTickHooks().endFlightScene = [](float) { Record("endFlightScene"); };
-    GetGameTickHooks().markDyingEntitiesDead = [] { Record("markDyingEntitiesDead"); };
-    GetGameTickHooks().stopPathTool = [] { Record("stopPathTool"); };
-    GetGameTickHooks().openUrl = [](const std::string& url) { Record("openUrl " + url); };
-    GetGameTickHooks().exitProcess = [](int code) { Record("exit " + std::to_string(code)); };
+    InstallApplication(&device_);
+    ResetUserPaths();
+    crResetContext();
     Calls().clear();
   }
   void TearDown() override {
@@ -173,6 +179,10 @@ class GameTickTest : public ::testing::Test {
     InstallMissions(nullptr);
     InstallNet(nullptr);
     InstallCrash(nullptr);
+    InstallApplication(nullptr);
+    ResetUserPaths();
+    ResetCamera();
+    crResetContext();
     ResetGameTick();
     ResetGameState();
     ResetFrameState();
@@ -215,6 +225,7 @@ class GameTickTest : public ::testing::Test {
   RecordingMissions missions_;
   RecordingNet net_;
   RecordingCrash crash_;
+  RecordingDevice device_;
 };
 
 struct ModeCase {
@@ -226,8 +237,8 @@ struct ModeCase {
 TEST_F(GameTickTest, EveryModeRunsItsFrame) {
   const std::vector<ModeCase> cases = {
       {0, {"DrawMainMenuFrame"}, 0},
-      {1, {"weatherFrame", "DrawMainMenuFrame", "UpdateSoundListener"}, 0},
-      {2, {"missionFrame"}, 0xFFFFFFFF},
+      {1, {"DrawMainMenuFrame", "UpdateSoundListener"}, 0},
+      {2, {"DrawGameFrame"}, 0xFFFFFFFF},
       {3, {"PlayVideoFrame"}, 0},
       {4, {"DrawStatisticsFrame"}, 0},
       {5, {"DrawConnectingFrame"}, 0},
@@ -241,12 +252,25 @@ TEST_F(GameTickTest, EveryModeRunsItsFrame) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.mode);
     GetGameState().appMode = static_cast<AppMode>(c.mode);
+    GetGameState().firstFrameDone = true;  // the mission frame's first-frame events aside
     Calls().clear();
     GameTick();
     EXPECT_EQ(FrameCalls(), c.frame);
     EXPECT_EQ(Calls().front(), "GameServerUpdate");
     EXPECT_NE(std::find(Calls().begin(), Calls().end(), "crSetClearColor " + Hex(c.clearColor)), Calls().end());
   }
+}
+
+// The in-game menu keeps the weather going: the frame blends from the record in force towards
+// the next one.
+TEST_F(GameTickTest, TheInGameMenuBlendsTheWeather) {
+  GameStateStruct& game = GetGameState();
+  test::ScheduleTemperatureBlend(100.0f);
+  game.appMode = AppMode::InGameMenu;
+  g_tick = 0;
+  StartGameClock(25.0f);
+  GameTick();
+  EXPECT_FLOAT_EQ(game.temperature, 12.5f);
 }
 
 TEST_F(GameTickTest, OneTickRunsItsStepsInOrder) {
@@ -352,11 +376,16 @@ TEST_F(GameTickTest, EndMissionStopsTheMissionAndPlaysItsSound) {
   StartGameClock(7.0f);
   GetFrameState().UpdateFrameClocks();
   GetGameTickState().missionEnd.endConfirmed = true;
+  GetUserPaths().mode = kPathDrawing;
+  GetUserPaths().drawing = std::make_unique<UserPath>();
   EndMission(8);
   const std::vector<std::string> expected = {"BriefingStop",   "CameraFxStopEffect", "ToggleGameMapWindow",
-                                             "ClosePathActionMenu", "stopPathTool", "HideHudWindows",
-                                             "ShowPointer 0",  "PlayEffect mission_accomplished.wav"};
+                                             "ClosePathActionMenu", "HideHudWindows", "ShowPointer 0",
+                                             "PlayEffect mission_accomplished.wav"};
   EXPECT_EQ(Calls(), expected);
+  // The path tool is off and the path being drawn is gone.
+  EXPECT_EQ(GetUserPaths().mode, kPathToolOff);
+  EXPECT_EQ(GetUserPaths().drawing, nullptr);
   const MissionEnd& end = GetGameTickState().missionEnd;
   EXPECT_EQ(GetGameState().appMode, AppMode::MissionWon);
   EXPECT_FALSE(end.endConfirmed);
@@ -379,12 +408,13 @@ TEST_F(GameTickTest, TheEndFlightBobsTheCameraUntilConfirmed) {
   EndMission(9);
   g_tick = 0;
   StartGameClock(1.0f);
+  Cr().fieldOfView = 0.25f;  // as a zoomed-in mission frame leaves it
   Calls().clear();
   GameTick();
-  const std::vector<std::string> flight = {"ResetStatusBarRects", "ResetEntityScreenPoints", "updateBullets",
-                                           "endFlightView",       "entityPass",              "playerTick",
-                                           "endFlightScene",      "DrawGameFrame"};
+  const std::vector<std::string> flight = {"ResetStatusBarRects", "ResetEntityScreenPoints", "DrawGameFrame"};
   EXPECT_EQ(FrameCalls(), flight);
+  // The flight looks with a quarter turn, whatever the player's zoom.
+  EXPECT_NEAR(Cr().fieldOfView, 3.1415927f / 2.0f, 1e-6f);
   EXPECT_NEAR(GetFrameState().GetCameraHeight(), 50.0f + 2.0f * std::sin(1.0f), 1e-4f);
   EXPECT_EQ(GetGameState().appMode, AppMode::MissionLost);
 }
@@ -413,10 +443,9 @@ TEST_F(GameTickTest, ConfirmingAWonScenarioMissionSavesTheCarryOver) {
   Calls().clear();
   GameTick();
   const std::vector<std::string> calls = FrameCalls();
-  ASSERT_GE(calls.size(), 4u);
-  const std::vector<std::string> tail(calls.end() - 4, calls.end());
-  const std::vector<std::string> expected = {"markDyingEntitiesDead", "entityPass", "SaveGame save\\work 1",
-                                             "StripCarryOverSave save\\work"};
+  ASSERT_GE(calls.size(), 3u);
+  const std::vector<std::string> tail(calls.end() - 3, calls.end());
+  const std::vector<std::string> expected = {"entity pass", "SaveGame save\\work 1", "StripCarryOverSave save\\work"};
   EXPECT_EQ(tail, expected);
   EXPECT_TRUE(GetGameState().scenario.exec);
   EXPECT_EQ(GetGameState().appMode, AppMode::MissionWon);
@@ -502,8 +531,6 @@ TEST_F(GameTickTest, TheStoredFlagAndLanguageChooseThePage) {
                         Case{7, 0, "/korvane-e/lobby/lobby_index.asp?gid", 7}}) {
     SCOPED_TRACE(c.path);
     ResetGameTick();
-    GetGameTickHooks().openUrl = [](const std::string& url) { Record("openUrl " + url); };
-    GetGameTickHooks().exitProcess = [](int) {};
     WriteLobbyFlag(c.flag);
     CurrentLanguageIndex = c.language;
     GetGameTickState().lobby.requested = true;

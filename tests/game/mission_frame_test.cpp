@@ -14,9 +14,13 @@
 
 #include "ai/ai_services.h"
 #include "base/text_database.h"
+#include "entities/bullet.h"
+#include "entities/entity_pass.h"
 #include "entities/entity_state.h"
+#include "entities/entity_table.h"
 #include "game/game_tick.h"
 #include "game/mission_control_fixture.h"
+#include "game/weather_blend.h"
 #include "net/net_services.h"
 #include "render/math_tables.h"
 #include "render/world_services.h"
@@ -53,6 +57,11 @@ class FrameRenderer : public GameRenderer {
 class FrameUi : public test::ControlUi {
  public:
   int32_t remaining = 0;
+  // The player tick's resource counters ask first whether the bar exists.
+  bool HasBottomBar() override {
+    ControlCall("HasBottomBar");
+    return test::ControlUi::HasBottomBar();
+  }
   void ExpireEventMessages(float t) override { ControlCall("ExpireEventMessages " + Number(t)); }
   int32_t TurnTimerRemaining() override { return remaining; }
   void TurnTimerStart(int32_t seconds) override { ControlCall("TurnTimerStart " + std::to_string(seconds)); }
@@ -87,6 +96,22 @@ class FrameAi : public test::NullComputerPlayers {
   void RunRealTime(int player) override { ControlCall("RunRealTime " + std::to_string(player)); }
 };
 
+// An entity that the entity pass updates every frame: it records the pass's time with the
+// camera's near plane and field of view, the weather's temperature and the bullets in flight as
+// the pass finds them, and may end the mission.
+class PassProbe : public Entity {
+ public:
+  bool endsMission = false;
+  int Update(float t) override {
+    ControlCall("entityPass " + Number(t) + " near " + Number(Cr().nearDistance) + " fov " + Number(Cr().fieldOfView) +
+                " temperature " + Number(GetGameState().temperature) + " bullets " +
+                std::to_string(GetBulletList().Count()));
+    if (endsMission) GetGameState().appMode = AppMode::MissionWon;
+    return 0;
+  }
+  bool RestsWhenIdle() const override { return false; }
+};
+
 class MissionFrameTest : public test::MissionControlTest {
  protected:
   MissionFrameTest() {
@@ -100,15 +125,6 @@ class MissionFrameTest : public test::MissionControlTest {
     ResetLookupTables();
     NetworkGameFlag() = 0;
     GetGameState().appMode = AppMode::Mission;
-    GameTickHooks& hooks = GetGameTickHooks();
-    hooks.weatherFrame = [] { ControlCall("weatherFrame"); };
-    hooks.updateBullets = [](float t) { ControlCall("updateBullets " + Number(t)); };
-    hooks.entityPass = [](float t) {
-      ControlCall("entityPass " + Number(t) + " near " + Number(Cr().nearDistance) + " fov " +
-                  Number(Cr().fieldOfView));
-    };
-    hooks.playerTick = [](float t) { ControlCall("playerTick " + Number(t)); };
-    InstallMissionFrameHooks();
     At(5.0f);
   }
   ~MissionFrameTest() override {
@@ -124,6 +140,16 @@ class MissionFrameTest : public test::MissionControlTest {
 
   // One tick of the game in mission mode (or whatever mode the state is in).
   static void Frame() { MissionFrame(); }
+
+  // A probe of player 1 in the entity pass, registered so that the pass's id look-ups find it.
+  static PassProbe* AddPassProbe() {
+    auto* probe = new PassProbe();
+    probe->unitTemplate = FindUnitTemplate("tank", false);
+    AddEntityToPlayer(probe, 1);
+    probe->state->entityId = GetEntityTable().AllocateEntityID(1);
+    GetEntityTable().RegisterEntity(probe->Id(), probe);
+    return probe;
+  }
 
   // The calls in the order made, keeping only those that begin with one of the prefixes.
   static std::vector<std::string> Only(const std::vector<std::string>& prefixes) {
@@ -151,6 +177,9 @@ class MissionFrameTest : public test::MissionControlTest {
 TEST_F(MissionFrameTest, TheFirstFrameRunsItsStepsInTheGamesOrder) {
   frameUi_.remaining = 75;
   GetGameState().oneMinuteWarningArmed = false;
+  test::ScheduleTemperatureBlend(10.0f);
+  GetBulletList().Add(std::make_unique<Bullet>());  // due: it lands in this frame
+  AddPassProbe();
   Frame();
   const std::vector<std::string> expected = {
       "StartEvents",
@@ -160,15 +189,14 @@ TEST_F(MissionFrameTest, TheFirstFrameRunsItsStepsInTheGamesOrder) {
       "TurnTimerStart 75",
       "ExpireEventMessages 5.000",
       "SpawnPointGenerate 5.000",
-      "weatherFrame",
-      "updateBullets 5.000",
-      // The camera's matrices are made before the entity pass: 100 units above the ground.
-      "entityPass 5.000 near 2.000 fov 1.571",
-      "playerTick 5.000",
+      // The weather is blended, the due bullet has landed and the camera's matrices are made
+      // (100 units above the ground) before the entity pass; the player tick follows it.
+      "entityPass 5.000 near 2.000 fov 1.571 temperature 15.000 bullets 0",
+      "HasBottomBar",
       "DrawGameFrame fog 2048.000",
   };
-  EXPECT_EQ(Only({"StartEvents", "Briefing", "SaveGame", "TurnTimerStart", "Expire", "SpawnPoint", "weather",
-                  "updateBullets", "entityPass", "playerTick", "DrawGameFrame"}),
+  EXPECT_EQ(Only({"StartEvents", "Briefing", "SaveGame", "TurnTimerStart", "Expire", "SpawnPoint", "entityPass",
+                  "HasBottomBar", "DrawGameFrame"}),
             expected);
   EXPECT_TRUE(GetGameState().firstFrameDone);
   EXPECT_FLOAT_EQ(GetFrameState().GetGameSpeed(), 1.0f);
@@ -410,7 +438,8 @@ TEST_F(QueuedAttackTest, AQueuedAttackIsRepeatedWhileTheAttackerCanPayIt) {
 }
 
 TEST_F(QueuedAttackTest, AQueuedAttackOnADeadTargetOrWithoutEnergyIsDropped) {
-  target_->state->destructionTime = 1.0f;
+  // Its destruction has begun and runs on past this frame's entity pass.
+  target_->state->destructionTime = 60.0f;
   Refresh();
   EXPECT_FALSE(Called(Attack()));
   EXPECT_FALSE(GetGameState().queuedAttack);
@@ -472,13 +501,13 @@ TEST_F(MissionFrameTest, EachComputerPlayerWithTheTurnDoesOneStepAFrame) {
 // ---------------------------------------------------------------- end of frame
 
 TEST_F(MissionFrameTest, AMissionEndedInTheEntityPassDrawsNothingMoreThatFrame) {
-  GetGameTickHooks().entityPass = [](float) {
-    ControlCall("entityPass");
-    GetGameState().appMode = AppMode::MissionWon;
-  };
-  for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_EQ(Count("entityPass"), 10u);
-  EXPECT_TRUE(Only({"playerTick", "DrawGameFrame", "UpdateAtmosphere"}).empty());
+  AddPassProbe()->endsMission = true;
+  for (int i = 0; i < 10; ++i) {
+    GetGameState().appMode = AppMode::Mission;
+    Frame();
+  }
+  EXPECT_EQ(Only({"entityPass"}).size(), 10u);
+  EXPECT_TRUE(Only({"HasBottomBar", "DrawGameFrame", "UpdateAtmosphere"}).empty());
 }
 
 TEST_F(MissionFrameTest, AScreenshotRequestIsAnsweredOnceAfterTwoSettlingFrames) {
@@ -519,14 +548,18 @@ TEST_F(MissionFrameTest, AnEndOfMissionFlightFrameRunsItsStepsInOrderWithAQuarte
   // The player's camera is zoomed in; the flight still looks with pi/2.
   GetCameraState().viewZoom.fieldOfView = kPi / 8.0f;
   GetGameState().appMode = AppMode::MissionLost;
+  test::ScheduleTemperatureBlend(10.0f);
+  GetBulletList().Add(std::make_unique<Bullet>());
+  AddPassProbe();
   GameTick();
+  // The flight lands the due bullet and blends no weather: the pass finds the temperature as it
+  // was.
   const std::vector<std::string> expected = {
-      "updateBullets 5.000",
-      "entityPass 5.000 near 2.000 fov 1.571",
-      "playerTick 5.000",
+      "entityPass 5.000 near 2.000 fov 1.571 temperature 0.000 bullets 0",
+      "HasBottomBar",
       "DrawGameFrame fog 2048.000",
   };
-  EXPECT_EQ(Only({"updateBullets", "entityPass", "playerTick", "DrawGameFrame"}), expected);
+  EXPECT_EQ(Only({"entityPass", "HasBottomBar", "DrawGameFrame"}), expected);
 }
 
 }  // namespace

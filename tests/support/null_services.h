@@ -1,5 +1,5 @@
 // Seam services that do nothing, for tests of other parts: the interface, the missions, the
-// economy, the units and the computer players. Recording fakes derive from them and override
+// economy, the units, the computer players and the process device. Recording fakes derive from them and override
 // what they watch.
 #pragma once
 
@@ -7,7 +7,9 @@
 #include <string>
 
 #include "ai/ai_services.h"
+#include "app/app_device.h"
 #include "economy/economy_services.h"
+#include "game/game_tick.h"
 #include "mission/mission_services.h"
 #include "mission/scripting_services.h"
 #include "ui/ui_services.h"
@@ -170,6 +172,18 @@ class NullComputerPlayers : public ComputerPlayerServices {
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}
   void RecordHitTaken(Entity*, int, int32_t, Entity*, int) override {}
+};
+
+// The process device without a browser and without an end of the process; its pump runs the
+// tick alone, as the program's does while no application exists.
+class NullDevice : public AppDevice {
+ public:
+  void OpenUrl(const std::string&) override {}
+  void ExitProcess(int) override {}
+  int PumpAndTick() override {
+    GameTick();
+    return 1;
+  }
 };
 
 }  // namespace kvz::test
