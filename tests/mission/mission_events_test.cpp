@@ -12,6 +12,7 @@
 
 #include "entities/entity.h"
 #include "entities/entity_state.h"
+#include "entities/entity_table.h"
 #include "entities/entity_world.h"
 #include "game/game_state.h"
 #include "mission/goal_list.h"
@@ -268,6 +269,26 @@ TEST_F(MissionEventsTest, HooksNestedDeeperThanTheBoundAreRefused) {
                      "a mission's events may nest"),
             std::string::npos)
       << log.substr(0, 2000);
+}
+
+// An event's create_object past the mission's bound of entities is refused at the action, naming
+// the template and the event; the event's other actions run.
+TEST_F(MissionEventsTest, CreateObjectPastTheMissionsBoundIsRefused) {
+  Entity* filler = Unit("nashorn", 5);
+  EntityTable& table = GetEntityTable();
+  std::vector<EntityID> fillers;
+  while (table.RoomForEntities(1)) {
+    fillers.push_back(MakeEntityID(6, static_cast<uint32_t>(fillers.size() + 1)));
+    table.RegisterEntity(fillers.back(), filler);
+  }
+  const int before = TanksOf(1);
+  LoadAndStart("event { name \"more\"; create_object \"nashorn\" 1 0 0; activate_button 0x1; }\n");
+  EXPECT_EQ(TanksOf(1), before);
+  EXPECT_EQ(GetGameLists().allowedCommands, (std::vector<int32_t>{1}));
+  EXPECT_NE(log_.Read("log.log").find("MissionEvent: create_object \"nashorn\" of event \"more\" refused: the mission "
+                                      "holds 65536 entities, the most a mission may\n"),
+            std::string::npos);
+  for (EntityID id : fillers) table.UnregisterEntity(id);
 }
 
 TEST_F(MissionEventsTest, MarkEventDoneRunsNoActionsAndAnnouncesNoEnd) {
