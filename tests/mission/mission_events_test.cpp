@@ -194,6 +194,16 @@ TEST_F(MissionEventsTest, StartFiresEventsWithoutConditionsAndTheirChainsInTheSa
 std::vector<std::string>* g_trace = nullptr;
 void TraceAction(int32_t e, int32_t a, int32_t) { g_trace->push_back(std::to_string(e) + " " + std::to_string(a)); }
 
+// Starts the loaded events as a new game's first frame does: the actions they ran, in order.
+std::vector<std::string> StartTraced() {
+  std::vector<std::string> trace;
+  g_trace = &trace;
+  GetMissionEvents().actionTrace = TraceAction;
+  GetMissionEvents().Start();
+  GetMissionEvents().actionTrace = nullptr;
+  return trace;
+}
+
 int TanksOf(int player) {
   int tanks = 0;
   for (Entity* e = GetGameState().Player(player)->entityList; e != nullptr; e = e->nextOfOwner) ++tanks;
@@ -209,11 +219,8 @@ TEST_F(MissionEventsTest, EventsWithoutConditionsEachRunTheirActionsOnce) {
     std::string text;
     for (int i = 0; i < count; ++i) text += "event { name \"e" + std::to_string(i) + "\"; create_object \"nashorn\" 1 0 0; }\n";
     Load(text);
-    std::vector<std::string> trace;
-    g_trace = &trace;
-    GetMissionEvents().actionTrace = TraceAction;
     const int before = TanksOf(1);
-    GetMissionEvents().Start();
+    const std::vector<std::string> trace = StartTraced();
     EXPECT_EQ(TanksOf(1) - before, count);
     std::vector<std::string> expected;
     for (int i = 0; i < count; ++i) expected.push_back(std::to_string(i) + " 0");
@@ -231,11 +238,7 @@ TEST_F(MissionEventsTest, AnEndAnnouncedDuringStartReachesTheEventsAfterItOnce) 
        "event { name \"b\"; create_object \"nashorn\" 1 0 0; activate_button 0x3; }\n"
        "event { name \"later\"; activation_conds { event_ended \"a\"; } activate_button 0x4; }\n"
        "event { name \"after_b\"; activation_conds { event_ended \"b\"; } activate_button 0x5; }\n");
-  std::vector<std::string> trace;
-  g_trace = &trace;
-  GetMissionEvents().actionTrace = TraceAction;
-  GetMissionEvents().Start();
-  EXPECT_EQ(trace, (std::vector<std::string>{"1 0", "2 0", "0 0", "2 1", "3 0", "4 0"}));
+  EXPECT_EQ(StartTraced(), (std::vector<std::string>{"1 0", "2 0", "0 0", "2 1", "3 0", "4 0"}));
   EXPECT_EQ(GetGameLists().allowedCommands, (std::vector<int32_t>{2, 1, 3, 4, 5}));
 }
 
@@ -250,11 +253,8 @@ TEST_F(MissionEventsTest, HooksNestedDeeperThanTheBoundAreRefused) {
   }
   text += "event { name \"first\"; create_object \"nashorn\" 1 0 0; }\n";
   Load(text);
-  std::vector<std::string> trace;
-  g_trace = &trace;
-  GetMissionEvents().actionTrace = TraceAction;
   const int before = TanksOf(1);
-  GetMissionEvents().Start();
+  const std::vector<std::string> trace = StartTraced();
   EXPECT_GT(GetMissionEvents().RefusedHooks(), 0);
   std::vector<std::string> sorted = trace;
   std::sort(sorted.begin(), sorted.end());

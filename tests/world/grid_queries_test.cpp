@@ -21,6 +21,20 @@ namespace {
 
 class GridQueryTest : public GridTest {
  protected:
+  // Isle 0 of one land cluster (20, 20), tanks of 16 units with box models written (their
+  // model then from BoxTankModel) and the renderer's base matrix the identity.
+  Grid& BoxTankWorld() {
+    Isle(0, "maps\\isle0");
+    Cluster("maps\\isle0", 20, 20, Land());
+    Grid& grid = Build();
+    box_ = datakit::BoxVehicleModel();
+    datakit::WriteGameFiles(dir_.path(), box_.files);
+    Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
+    Matrix4::SetIdentity(Cr().baseMatrix);
+    return grid;
+  }
+  ConstAnim* BoxTankModel() { return ConstAnim::get_mission(box_.folder.c_str(), box_.aniName.c_str()); }
+  datakit::SampleModel box_;
   // A template with a square footprint of n world units, covered whole.
   static UnitTemplate* Kind(const char* name, const char* className, int32_t category, int n = 16, int height = 10) {
     UnitTemplate* t = EntityWorld::Template(name, className, category);
@@ -824,15 +838,9 @@ TEST_F(GridQueryTest, PickingFindsTheNearestModelAlongTheRay) {
 // asks it (each tile's index made for the test), and while the entities are frozen for a sight
 // pass (the indexes kept), also after a tank left the tiles while frozen.
 TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) {
-  Isle(0, "maps\\isle0");
-  Cluster("maps\\isle0", 20, 20, Land());
-  Grid& grid = Build();
-  datakit::SampleModel box = datakit::BoxVehicleModel();
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box.files));
-  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
+  Grid& grid = BoxTankWorld();
+  ConstAnim* model = BoxTankModel();
   ASSERT_NE(model, nullptr);
-  Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
-  Matrix4::SetIdentity(Cr().baseMatrix);
   struct Case {
     uint32_t seed;
     int tanks;
@@ -901,15 +909,9 @@ TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) 
 // time with no tank excluded, one, the first five of the stack and all of it, every answer is
 // the one an unfrozen grid gives (each tile's index made for the test).
 TEST_F(GridQueryTest, AStackOnOneSpotAnswersEveryLineAsAnUnfrozenGridDoes) {
-  Isle(0, "maps\\isle0");
-  Cluster("maps\\isle0", 20, 20, Land());
-  Grid& grid = Build();
-  datakit::SampleModel box = datakit::BoxVehicleModel();
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box.files));
-  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
+  Grid& grid = BoxTankWorld();
+  ConstAnim* model = BoxTankModel();
   ASSERT_NE(model, nullptr);
-  Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
-  Matrix4::SetIdentity(Cr().baseMatrix);
   const int x = static_cast<int>(kQueryCluster20) + 200, z = static_cast<int>(kQueryCluster20) + 200;
   std::vector<Entity*> stack;
   for (int i = 0; i < 40; ++i) {
