@@ -196,7 +196,7 @@ BENCHMARK(BM_SaveGame2000Objects)->Unit(benchmark::kMillisecond);
 // 5 times as long (500 -> 2,000 -> 8,000).
 constexpr int kEnemyTanks = 16;
 
-bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& state) {
+bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& state, bool stacked = false) {
   if (!StartHeadlessRenderer(640, 480)) {
     state.SkipWithError("no renderer");
     return false;
@@ -211,6 +211,9 @@ bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& 
   tank->nightSightFactor = 1.0f;  // the mission starts at night
   tank->footprint = std::make_unique<UnitProjection>();
   tank->footprint->extent = 12;
+  // A stacked tank's eye above the body and tower (0 .. 6.5) of the others on its spot, as a
+  // unit's eye stands above its model: it looks out over them rather than from inside them.
+  if (stacked) tank->footprint->height = 8;
   if (model != nullptr) tank->stateAnimations.push_back(model);
   datakit::MissionFolder mission = OneIsleMission();
   datakit::MissionDefFile def;
@@ -224,6 +227,12 @@ bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& 
   const int columns = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(tanks) * kWidth / kDepth)));
   const int rows = (tanks + columns - 1) / columns;
   for (int i = 0; i < tanks; ++i) {
+    if (stacked) {
+      // All on one spot west of the enemy, within sight and facing it (facing 0 looks along +x).
+      const int x = x0 + kWidth / 2 - 150, z = z0 + kDepth / 2 + 10;
+      mission.playerObjects[0].objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(x, 40, z)}});
+      continue;
+    }
     const int x = x0 + (i % columns) * kWidth / columns, z = z0 + (i / columns) * kDepth / std::max(1, rows);
     mission.playerObjects[0].objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(x, 40, z)}});
   }
@@ -241,10 +250,10 @@ bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& 
   return written && model != nullptr;
 }
 
-void BM_LoadCrowdOfUnits(benchmark::State& state) {
+void LoadCrowd(benchmark::State& state, bool stacked) {
   const int tanks = static_cast<int>(state.range(0));
   GameFolder folder;
-  if (!PrepareCrowdMission(folder, tanks, state)) return;
+  if (!PrepareCrowdMission(folder, tanks, state, stacked)) return;
   int32_t loaded = 0, seen = 0;
   double sightMs = 0.0;
   for (auto _ : state) {
@@ -276,7 +285,17 @@ void BM_LoadCrowdOfUnits(benchmark::State& state) {
   ConstAnim::release(ConstAnim::kMission);
   crShutdown();
 }
-BENCHMARK(BM_LoadCrowdOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LoadCrowdOfUnits(benchmark::State& state) { LoadCrowd(state, false); }
+BENCHMARK(BM_LoadCrowdOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same mission with player 0's N tanks all on one spot within sight of the enemy, as tanks
+// added to an object file at one position stand: every line of sight from the spot, and every
+// one to it, starts or ends among the whole stack. Targets: loading 4 times the units takes at
+// most 5 times as long (500 -> 2,000 -> 8,000), and 16,384 stacked tanks (the most one object file
+// may hold) load within 5 times the time of as many spread over the cluster.
+void BM_LoadStackOfUnits(benchmark::State& state) { LoadCrowd(state, true); }
+BENCHMARK(BM_LoadStackOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kvz

@@ -55,6 +55,7 @@ void EntityTable::SetNewest(EntityID id, Entity* entity) {
 void EntityTable::RegisterEntity(EntityID id, Entity* entity) {
   if (!IsValidEntityID(id) || entity == nullptr) return;
   table_[id].push_back(entity);
+  ++registered_;
   SetNewest(id, entity);
 }
 
@@ -62,6 +63,7 @@ void EntityTable::UnregisterEntity(EntityID id) {
   auto it = table_.find(id);
   if (it == table_.end()) return;
   it->second.pop_back();
+  --registered_;
   if (it->second.empty()) {
     table_.erase(it);
     SetNewest(id, nullptr);
@@ -72,13 +74,8 @@ void EntityTable::UnregisterEntity(EntityID id) {
 
 void EntityTable::ClearEntityTable() {
   table_.clear();
+  registered_ = 0;
   for (std::vector<Entity*>& newest : newest_) newest.clear();
-}
-
-size_t EntityTable::RegisteredCount() const {
-  size_t count = 0;
-  for (const auto& [id, nodes] : table_) count += nodes.size();
-  return count;
 }
 
 }  // namespace kvz

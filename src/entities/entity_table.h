@@ -13,6 +13,13 @@ namespace kvz {
 
 class Entity;
 
+// The most entities a mission may hold at once, whatever made them: far above any real mission
+// (a few thousand), four object files of the most objects a file may hold. What decides a
+// creation (a mission's load and its events' actions, the server of a network game) refuses one
+// past it; what carries out a creation decided elsewhere (a client told by the server) does not
+// ask, so that every computer makes the same entities.
+inline constexpr size_t kMaxMissionEntities = 65536;
+
 class EntityTable {
  public:
   EntityTable() = default;
@@ -39,7 +46,9 @@ class EntityTable {
   void RegisterEntity(EntityID id, Entity* entity);
   void UnregisterEntity(EntityID id);
   void ClearEntityTable();
-  size_t RegisteredCount() const;
+  size_t RegisteredCount() const { return registered_; }
+  // Whether `more` new entities keep the mission within kMaxMissionEntities.
+  bool RoomForEntities(size_t more) const { return more <= kMaxMissionEntities && registered_ <= kMaxMissionEntities - more; }
 
  private:
   // The newest registration of an id whose serial is below kDirectSerials, by owner and serial:
@@ -51,6 +60,7 @@ class EntityTable {
 
   std::unordered_map<EntityID, std::vector<Entity*>> table_;  // newest registration last
   std::vector<Entity*> newest_[16];
+  size_t registered_ = 0;  // registrations in table_, kept so that a creation's check costs nothing
 };
 
 // The program's one table (inline: id lists reach it for every entry they resolve).

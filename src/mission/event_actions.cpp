@@ -15,6 +15,7 @@
 #include "entities/entity_class_table.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
+#include "entities/entity_table.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -66,6 +67,14 @@ void AllowButton(int32_t id) {
 void CreateObject(const EventAction& a) {
   const int32_t player = TruncToInt(a.numbers[0]);
   if (a.Name() == nullptr || !ValidPlayer(player, "create_object")) return;
+  if (!GetEntityTable().RoomForEntities(1)) {
+    const MissionEvent* firing = GetMissionEvents().FiringEvent();
+    LogGeneral("MissionEvent: create_object \"%s\" of event \"%s\" refused: the mission holds %zu entities, the most a "
+               "mission may\n",
+               a.Name(), firing != nullptr && firing->Name() != nullptr ? firing->Name() : "",
+               GetEntityTable().RegisteredCount());
+    return;
+  }
   Entity* entity = CreateUnit(a.Name(), player);
   if (entity == nullptr) return;
   const int32_t x = TruncToInt(a.numbers[1]);

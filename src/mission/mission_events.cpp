@@ -2,6 +2,7 @@
 // see mission_events.h. The actions and the text box are in event_actions.cpp.
 #include "mission/mission_events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -219,6 +220,7 @@ void MissionEvent::Fire() {
   MissionEventList& list = GetMissionEvents();
   // Actions may create or destroy entities; the records stay, as nothing removes actions.
   for (size_t i = 0; i < actions.size(); ++i) {
+    list.firingAction_ = static_cast<int32_t>(i);
     if (list.actionTrace != nullptr) list.actionTrace(list.firing_, static_cast<int32_t>(i), actions[i]->kind);
     ExecuteAction(*actions[i]);
   }
@@ -350,11 +352,19 @@ MissionEventList& GetMissionEvents() {
 
 MissionEvent* MissionEventList::AddEvent() {
   events_.push_back(std::make_unique<MissionEvent>());
+  skip_.resize(events_.size(), static_cast<uint32_t>(events_.size()));
   return events_.back().get();
+}
+
+void MissionEventList::ForgetWalkHints() {
+  skip_.resize(events_.size());
+  for (size_t i = 0; i < skip_.size(); ++i) skip_[i] = static_cast<uint32_t>(i + 1);
+  pendingFrom_ = 0;
 }
 
 void MissionEventList::Clear() {
   events_.clear();
+  ForgetWalkHints();
   cameraOpen_ = 1;
   text_.clear();
   textShown_ = 0;
@@ -375,10 +385,55 @@ void MissionEventList::SetEnabled(bool on) {
 // acting on a hook raised before it (the first turn start's) would fire events twice.
 bool MissionEventList::Acting() const { return enabled_ != 0 && (started_ || GetGameState().firstFrameDone); }
 
-void MissionEventList::Walk(const HookArgs& a) {
-  for (size_t i = 0; i < events_.size(); ++i) {
+void MissionEventList::FireAt(size_t index) {
+  const int32_t saved = firing_;
+  const int32_t savedAction = firingAction_;
+  firing_ = static_cast<int32_t>(index);
+  events_[index]->Fire();
+  if ((events_[index]->flags & kEventEndPending) != 0) pendingFrom_ = std::min(pendingFrom_, index);
+  firing_ = saved;
+  firingAction_ = savedAction;
+}
+
+void MissionEventList::RefuseNestedHook() {
+  constexpr int32_t kLoggedRefusals = 8;
+  if (++refusedHooks_ > kLoggedRefusals) return;
+  const MissionEvent* event = GetEvent(firing_);
+  const char* name = event != nullptr && event->Name() != nullptr ? event->Name() : "";
+  LogGeneral(
+      "MissionEvents: hook refused: event %d \"%s\" raised it in its action %d, %d hooks deep, deeper than "
+      "the %d a mission's events may nest; the events it would have fulfilled wait for the next happening%s\n",
+      firing_, name, firingAction_, nesting_ + 1, kMaxHookNesting,
+      refusedHooks_ == kLoggedRefusals ? " (further refusals are not logged)" : "");
+}
+
+void MissionEventList::Walk(const HookArgs& a, size_t first) {
+  // Hooks nest: an action's creation raises a hook that fires the next event, whose action
+  // raises the next hook. A chain as long as an events file may be would overflow the machine
+  // stack, so the nesting is bounded here and a hook deeper than the bound is refused; below it,
+  // every hook still runs at once, inside the action that raised it, so the order of the actions
+  // and the ids of the entities they create stay the same.
+  if (nesting_ >= kMaxHookNesting) {
+    RefuseNestedHook();
+    return;
+  }
+  ++nesting_;
+  // While Start runs, the events it has not reached yet are not examined: Start resets and fires
+  // them itself when it reaches them, in list order. Were they examined, an event without
+  // conditions would fire inside the hook raised by the event before it, then again when Start
+  // reached it, and every such event would nest one hook deeper than the one before.
+  if (skip_.size() != events_.size()) ForgetWalkHints();
+  for (size_t i = first; i < events_.size() && i < reached_; ++i) {
     MissionEvent* event = events_[i].get();
-    if ((event->flags & kEventDone) != 0) continue;
+    if ((event->flags & kEventDone) != 0) {
+      // Past the done events that follow it, in one step the next time.
+      size_t next = skip_[i];
+      while (next < events_.size() && next < reached_ && (events_[next]->flags & kEventDone) != 0) next = skip_[next];
+      next = std::min({next, events_.size(), reached_});
+      skip_[i] = static_cast<uint32_t>(next);
+      i = next - 1;
+      continue;
+    }
     auto& list = (event->flags & kEventActivated) != 0 ? event->start : event->activation;
     bool complete = true;
     for (const std::unique_ptr<EventCondition>& c : list) {
@@ -397,38 +452,72 @@ void MissionEventList::Walk(const HookArgs& a) {
       }
       complete = false;
     }
-    if (!complete) continue;
-    const int32_t saved = firing_;
-    firing_ = static_cast<int32_t>(i);
-    event->Fire();
-    firing_ = saved;
+    if (complete) FireAt(i);
   }
+  --nesting_;
 }
 
 void MissionEventList::Start() {
   SetTextBox(nullptr);
   started_ = true;
+  ForgetWalkHints();
+  refusedHooks_ = 0;
+  startEnds_.clear();
+  // The events after the last one that waits for an end need not hear the ends replayed below.
+  size_t listeners = 0;
   for (size_t i = 0; i < events_.size(); ++i) {
+    for (const auto* list : {&events_[i]->activation, &events_[i]->start}) {
+      for (const auto& c : *list) {
+        if (c->kind == kCondEventEnded) listeners = i + 1;
+      }
+    }
+  }
+  for (size_t i = 0; i < events_.size(); ++i) {
+    reached_ = i + 1;
     MissionEvent* event = events_[i].get();
     event->flags = event->activation.empty() ? kEventActivated : 0;
     for (auto& c : event->activation) c->met = 0;
     for (auto& c : event->start) c->met = 0;
-    if ((event->flags & kEventActivated) != 0 && event->start.empty()) {
-      const int32_t saved = firing_;
-      firing_ = static_cast<int32_t>(i);
-      event->Fire();
-      firing_ = saved;
-    }
+    if ((event->flags & kEventActivated) != 0 && event->start.empty()) FireAt(i);
+  }
+  reached_ = SIZE_MAX;
+  // An end announced by a hook inside the loop reached only the events Start had reset by then;
+  // those after them hear it now, as they would have from the announcement that ends Start.
+  std::vector<std::pair<std::string, size_t>> ends;
+  ends.swap(startEnds_);
+  for (const auto& [name, from] : ends) {
+    if (from >= listeners || !Acting()) continue;
+    HookArgs a;
+    a.kinds = KindBit(kCondEventEnded);
+    a.name = name.c_str();
+    Walk(a, from);
   }
   NotifyEnded();
 }
 
+void MissionEventList::AnnounceEnd(const char* name) {
+  if (!Acting()) return;
+  // (An end without a name meets no condition.)
+  if (reached_ < events_.size() && name != nullptr) startEnds_.emplace_back(name, reached_);
+  HookArgs a;
+  a.kinds = KindBit(kCondEventEnded);
+  a.name = name;
+  Walk(a);
+}
+
 void MissionEventList::NotifyEnded() {
-  for (size_t i = 0; i < events_.size(); ++i) {
-    MissionEvent* event = events_[i].get();
-    if ((event->flags & kEventEndPending) == 0) continue;
-    event->flags &= ~kEventEndPending;
-    OnEventEnded(event->Name());
+  // Each end is announced, then the list is looked through again from its first event, as a
+  // notification raised by every announcement would do; a loop rather than that nesting, so a
+  // chain of event_ended conditions as long as the list costs no stack.
+  for (;;) {
+    // (Those Start has not reached yet have no end to announce: it resets them.)
+    const size_t end = std::min(events_.size(), reached_);
+    size_t i = std::min(pendingFrom_, end);
+    while (i < end && (events_[i]->flags & kEventEndPending) == 0) ++i;
+    pendingFrom_ = i;
+    if (i == end) return;
+    events_[i]->flags &= ~kEventEndPending;
+    AnnounceEnd(events_[i]->Name());
   }
 }
 
@@ -505,11 +594,7 @@ void MissionEventList::OnTurn(int32_t turn) {
 }
 
 void MissionEventList::OnEventEnded(const char* name) {
-  if (!Acting()) return;
-  HookArgs a;
-  a.kinds = KindBit(kCondEventEnded);
-  a.name = name;
-  Walk(a);
+  AnnounceEnd(name);
   NotifyEnded();
 }
 
@@ -594,6 +679,7 @@ int LoadEvents(std::string_view folder) {
       }
     }
   }
+  list.ForgetWalkHints();
   LogGeneral("LoadEvents: Done\n\n");
   return 0;
 }
@@ -631,6 +717,7 @@ std::string EventsStateText(bool counts) {
 // counts of objects_created conditions).
 void ApplyEventsState(const DefBlock& block, bool counts) {
   MissionEventList& list = GetMissionEvents();
+  list.ForgetWalkHints();
   for (const DefNode* node : block.children) {
     if (!node->IsCommand()) continue;
     const int32_t keyword = node->KeywordIndex();

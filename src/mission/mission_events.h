@@ -4,10 +4,12 @@
 // mission text box live here too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/string_list.h"
@@ -194,6 +196,18 @@ class MissionEventList {
   bool AnyCameraConditionOpen() const;
   bool CameraConditionsOpen() const { return cameraOpen_ != 0; }
 
+  // How deep hooks raised by actions may nest (an action's hook fires an event whose action
+  // raises the next): far deeper than any mission chains its events, shallow enough that the
+  // machine stack holds it with room to spare. A hook raised deeper is refused and logged.
+  static constexpr int32_t kMaxHookNesting = 128;
+  // The hooks refused for nesting too deep since the mission's events started.
+  int32_t RefusedHooks() const { return refusedHooks_; }
+  // Forgets what the walks learnt of the events' phases, after their flags were set from outside
+  // the hooks (a saved state read back).
+  void ForgetWalkHints();
+  // The event whose actions run, or null.
+  const MissionEvent* FiringEvent() const { return GetEvent(firing_); }
+
   // Called as each action runs (tools print it): event index, action index, kind.
   void (*actionTrace)(int32_t event, int32_t action, int32_t kind) = nullptr;
 
@@ -202,7 +216,12 @@ class MissionEventList {
 
  private:
   bool Acting() const;
-  void Walk(const HookArgs& args);
+  // Examines the events from `first` on that Start has reached.
+  void Walk(const HookArgs& args, size_t first = 0);
+  void FireAt(size_t index);
+  // One end announced to the events' event_ended conditions.
+  void AnnounceEnd(const char* name);
+  void RefuseNestedHook();
   void CameraHook(int32_t kind);
   void SimpleHook(int32_t kind, Entity* entity);
 
@@ -214,6 +233,19 @@ class MissionEventList {
   std::vector<std::unique_ptr<MissionEvent>> events_;
   uint8_t cameraOpen_ = 0;
   int32_t firing_ = -1;  // index of the event whose actions run, for the trace
+  int32_t firingAction_ = -1;
+  // While Start runs: how many events it has reached (reset and perhaps fired); else all.
+  size_t reached_ = SIZE_MAX;
+  // Ends announced while Start ran, with the number of events it had reached then: the events
+  // after those hear them once Start has reset them.
+  std::vector<std::pair<std::string, size_t>> startEnds_;
+  // What the walks learnt, so that a hook costs little once most events are done: skip_[i] > i
+  // for a done event i says the events after it up to skip_[i] are done as well, and no end is
+  // pending before pendingFrom_. Only the hooks, Fire and Start change the phases otherwise.
+  std::vector<uint32_t> skip_;
+  size_t pendingFrom_ = 0;
+  int32_t nesting_ = 0;  // hooks walking the events, one inside the other
+  int32_t refusedHooks_ = 0;
   friend class MissionEvent;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <string_view>
 
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
@@ -73,7 +75,86 @@ void StartResources(const DefNode& node) {
   for (int32_t i = 0; i < node.paramCount && i < 6; ++i) local->stocks[order[i]] = Number(node, i);
 }
 
-void AddIsle(const DefNode& node) {
+// Whether a byte string is well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    uint32_t value = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2, value = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3, value = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4, value = c & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0u) != 0x80u) return false;
+      value = value << 6 | (next & 0x3Fu);
+    }
+    const uint32_t least = length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u;
+    if (value < least || value > 0x10FFFFu || (value >= 0xD800u && value <= 0xDFFFu)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Why a component of an isle's folder name is no name a folder of the game can carry on every
+// system the game's folders travel to (saves name their files after the isle), or "".
+std::string IsleComponentFault(std::string_view name) {
+  constexpr size_t kMostBytes = 255;
+  if (name.size() > kMostBytes) return "a name of " + std::to_string(name.size()) + " bytes, more than " + std::to_string(kMostBytes);
+  if (!IsUtf8(name)) return "a name that is not UTF-8";
+  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) return "a name ending in a dot or a blank";
+  // The device names, alone or before an extension.
+  const std::string_view stem = name.substr(0, name.find('.'));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (platform::EqualsI(stem, device)) return "a device name";
+  }
+  if (stem.size() == 4 && (platform::EqualsI(stem.substr(0, 3), "COM") || platform::EqualsI(stem.substr(0, 3), "LPT")) &&
+      stem[3] >= '1' && stem[3] <= '9') {
+    return "a device name";
+  }
+  return {};
+}
+
+// Why an isle folder's name is no plain name, or "".
+std::string IsleNameFault(std::string_view folder) {
+  size_t i = 0;
+  while (i < folder.size()) {
+    const size_t end = std::min(folder.find_first_of("\\/", i), folder.size());
+    if (std::string fault = IsleComponentFault(folder.substr(i, end - i)); !fault.empty()) return fault;
+    i = end + 1;
+  }
+  return {};
+}
+
+// Whether a folder of the game (in the archive or on disk) holds a file.
+bool FolderHoldsFiles(std::string_view folder) {
+  PackedFileFind* find = nullptr;
+  int files = 0;
+  while (FileSystem().FindNextFile(folder, "*", &find)) ++files;
+  return files > 0;
+}
+
+std::string Shown(std::string_view text) {
+  constexpr size_t kMostShown = 200;
+  std::string shown(text.substr(0, kMostShown));
+  if (!IsUtf8(shown)) {
+    for (char& c : shown) c = static_cast<unsigned char>(c) >= 0x80 ? '?' : c;
+  }
+  return text.size() > kMostShown ? shown + "..." : shown;
+}
+
+void AddIsle(const DefNode& node, std::string_view file) {
   const int32_t isle = FilePlayer(node.Param(1));
   PlayerRecord* record = isle >= 0 ? GetGameState().Player(isle) : nullptr;
   if (record == nullptr) {
@@ -81,7 +162,20 @@ void AddIsle(const DefNode& node) {
                kPlayerCount - 1);
     return;
   }
-  record->isleFolder = node.Param(0).CStr();
+  // An isle that cannot be loaded is said with the line that named it: one whose name is no
+  // plain name is left out, one whose folder is missing loads without land or units.
+  const std::string_view folder = node.Param(0).Text();
+  const int32_t line = node.Param(0).Line() >= 0 ? node.Param(0).Line() : node.Line();
+  if (const std::string fault = IsleNameFault(folder); !fault.empty()) {
+    LogRefusedPath(Shown(folder), "LoadResFile", file, line, "isle " + std::to_string(isle) + " not loaded: " + fault);
+    return;
+  }
+  if (!FolderHoldsFiles(folder)) {
+    const std::string f(file);
+    LogGeneral("LoadResFile: %s line %d: isle %d folder \"%s\" is missing or empty: the isle has no land or units\n",
+               f.c_str(), line, isle, Shown(folder).c_str());
+  }
+  record->isleFolder = std::string(folder);
 }
 
 void ResCommand(const DefNode& node, std::string_view mapFolder, std::string_view file, std::string& tileset) {
@@ -174,7 +268,7 @@ void ResCommand(const DefNode& node, std::string_view mapFolder, std::string_vie
       for (int i = 0; i < kMoonValueCount; ++i) light.moons[i] = Number(node, i);
       break;
     case kw::kAddIsle:
-      AddIsle(node);
+      AddIsle(node, file);
       break;
     case kw::kTileset:
       tileset = node.Param(0).CStr();

@@ -492,15 +492,32 @@ void InitObjectUnit(Entity* entity) {
 
 // ---------------------------------------------------------------- object files
 
-std::string ObjectFileFault(const DefReader& reader) {
+namespace {
+
+int32_t ObjectCount(const DefReader& reader) {
   int32_t objects = 0;
   for (int32_t b = 0; b < reader.GetBlockCount(); ++b) {
     const int32_t kind = reader.GetBlock(b)->KeywordIndex();
     if (kind == objkw::kBlockObject || kind == objkw::kBlockObject2) ++objects;
   }
+  return objects;
+}
+
+}  // namespace
+
+std::string ObjectFileFault(const DefReader& reader) {
+  const int32_t objects = ObjectCount(reader);
   if (objects <= kMaxObjectsPerFile) return {};
   return std::to_string(objects) + " objects, more than the " + std::to_string(kMaxObjectsPerFile) +
          " a file may create";
+}
+
+std::string MissionEntitiesFault(const DefReader& reader) {
+  const auto objects = static_cast<size_t>(ObjectCount(reader));
+  const EntityTable& table = GetEntityTable();
+  if (table.RoomForEntities(objects)) return {};
+  return std::to_string(objects) + " objects, and the mission holds " + std::to_string(table.RegisteredCount()) +
+         " entities already: more than the " + std::to_string(kMaxMissionEntities) + " a mission may hold";
 }
 
 std::string ObjectBlockFault(const DefBlock& block) {
@@ -546,7 +563,9 @@ int LoadObjects(const char* path, int player, float share, bool refill, int mode
     LogGeneral("LoadObjects: Done\n\n");
     return 0;
   }
-  if (const std::string fault = ObjectFileFault(reader); !fault.empty()) {
+  std::string fault = ObjectFileFault(reader);
+  if (fault.empty()) fault = MissionEntitiesFault(reader);
+  if (!fault.empty()) {
     LogGeneral("LoadObjects: %s refused: %s\n", file.c_str(), fault.c_str());
     LogGeneral("LoadObjects: Done\n\n");
     return 0;

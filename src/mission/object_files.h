@@ -37,6 +37,9 @@ void InitObjectUnit(Entity* entity);
 inline constexpr int32_t kMaxObjectsPerFile = 16384;
 // Why a parsed object file creates more objects than a file may, or "" when it does not.
 std::string ObjectFileFault(const DefReader& reader);
+// Why the objects of a parsed object file would take the mission past the most entities it may
+// hold (kMaxMissionEntities, counting those it holds now), or "" when they would not.
+std::string MissionEntitiesFault(const DefReader& reader);
 // Why an object block holds a value no game reaches (a position outside the world, an experience
 // outside 0..1e7 or one that is no number), naming its line; "" when it does not.
 std::string ObjectBlockFault(const DefBlock& block);

@@ -13,6 +13,7 @@
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_state.h"
+#include "entities/entity_table.h"
 #include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "entities/upgrade_table.h"
@@ -917,6 +918,13 @@ Entity* GameServer::CreateEntityNetwork(const EntityCreateInfo& info) {
       return nullptr;
     }
     SendMessage(WriteCreateEntityRequest(m), kToServerPlayer);
+    return nullptr;
+  }
+  // The server decides every creation of a network game, so the mission's bound is kept here:
+  // the clients make what it announces and never ask themselves.
+  if (!GetEntityTable().RoomForEntities(1)) {
+    LogNet("\nGS: creation of %s for player %d refused: the mission holds %zu entities, the most a mission may",
+           info.templateName, info.owner, GetEntityTable().RegisteredCount());
     return nullptr;
   }
   // The creation names its template by type code, and every computer makes the first template

@@ -2,7 +2,10 @@
 // models, and the entity a ray meets first.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/float_int.h"
@@ -307,6 +310,34 @@ struct Grid::TileLineIndex {
   std::vector<Item> open;  // the build's scratch
   std::vector<uint32_t> next;
 
+  // What a kept index of a crowded tile learns of the lines asked of it twice: the first
+  // entities whose models meet the line, whichever are excluded. Units stacked on one spot all
+  // look along the same lines (from one eye to each enemy, from each enemy to one spot), and
+  // each such line would otherwise test every model of the crowd again for each observer and
+  // target; with the entities standing still the models meet a line the same way every time,
+  // so the answers are the same.
+  static constexpr size_t kCrowd = 16;
+  static constexpr int kKeptHits = 4;
+  static constexpr size_t kMaxLines = 1u << 18;
+  struct LineKey {
+    uint32_t bits[7];
+    bool operator==(const LineKey& o) const { return std::equal(std::begin(bits), std::end(bits), o.bits); }
+  };
+  struct LineKeyHash {
+    size_t operator()(const LineKey& k) const {
+      uint64_t h = 1469598103934665603ull;
+      for (uint32_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  struct LineHits {
+    int count = -1;  // -1: asked once, not yet learnt
+    bool all = false;  // the hits are every entity whose model meets the line
+    Entity* hits[kKeptHits] = {};
+  };
+  bool kept = false;  // a kept index, whose entities stand still
+  std::unordered_map<LineKey, LineHits, LineKeyHash> lines;
+
   void Build(const GridTile& tile) {
     open.clear();
     float x1 = 0.0f, z1 = 0.0f;
@@ -341,6 +372,47 @@ struct Grid::TileLineIndex {
   // s, and an entity whose sphere lies wholly before s or beyond the end waits until the rest
   // are done: in a crowd the first entity in the way is then among the first few tested,
   // whatever the crowd's size. A tile of a few entities takes them in the index's order.
+  // Meets, answered from what the line's first two questions learnt where the index keeps it.
+  bool MeetsKept(const Vector3& s, const Vector3& d, float bound, const Entity* const* excluded, int excludedCount,
+                 std::vector<Entity*>& later) {
+    if (!kept || items.size() <= kCrowd) {
+      return Meets(s, d, bound, excluded, excludedCount, later);
+    }
+    LineKey key;
+    const float values[7] = {s.x, s.y, s.z, d.x, d.y, d.z, bound};
+    std::memcpy(key.bits, values, sizeof key.bits);
+    auto found = lines.find(key);
+    if (found == lines.end()) {
+      // A line asked once is answered as any other: most lines through a crowd of units spread
+      // out are asked only once.
+      if (lines.size() < kMaxLines) lines.emplace(key, LineHits{});
+      return Meets(s, d, bound, excluded, excludedCount, later);
+    }
+    LineHits& known = found->second;
+    if (known.count < 0) Learn(s, d, bound, known);
+    for (int i = 0; i < known.count; ++i) {
+      if (!Excluded(known.hits[i], excluded, excludedCount)) return true;
+    }
+    // Every entity that meets the line is excluded, or more may meet it than were kept.
+    return known.all ? false : Meets(s, d, bound, excluded, excludedCount, later);
+  }
+
+  // The first kKeptHits entities whose models meet the segment, none excluded.
+  void Learn(const Vector3& s, const Vector3& d, float bound, LineHits& known) const {
+    known.count = 0;
+    known.all = true;
+    for (const Item& item : items) {
+      float entry = 0.0f;
+      if (!IntersectRaySphere(item.centre, item.radius, s, d, entry)) continue;
+      if (TestModel(item.entity, s, d, bound) > 1.0f) continue;
+      if (known.count == kKeptHits) {
+        known.all = false;
+        return;
+      }
+      known.hits[known.count++] = item.entity;
+    }
+  }
+
   bool Meets(const Vector3& s, const Vector3& d, float bound, const Entity* const* excluded, int excludedCount,
              std::vector<Entity*>& later) const {
     later.clear();
@@ -417,18 +489,19 @@ bool Grid::segment_meets_entity(const Vector3& s, const Vector3& e, const Entity
   thread_local std::vector<Entity*> later;
   for (int i = 0; i < n; ++i) {
     if (tiles[i]->entities.empty()) continue;
-    const TileLineIndex* index = &scratch;
+    TileLineIndex* index = &scratch;
     if (frozen_lines_ > 0) {
       std::shared_ptr<TileLineIndex>& kept = line_indexes_[tiles[i]];
       if (kept == nullptr) {
         kept = std::make_shared<TileLineIndex>();
         kept->Build(*tiles[i]);
+        kept->kept = true;
       }
       index = kept.get();
     } else {
       scratch.Build(*tiles[i]);
     }
-    if (index->Meets(s, d, bound, excluded, excludedCount, later)) return true;
+    if (index->MeetsKept(s, d, bound, excluded, excludedCount, later)) return true;
   }
   return false;
 }

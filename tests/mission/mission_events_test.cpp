@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "entities/entity.h"
 #include "entities/entity_state.h"
+#include "entities/entity_table.h"
 #include "entities/entity_world.h"
 #include "game/game_state.h"
 #include "mission/goal_list.h"
@@ -186,6 +188,107 @@ TEST_F(MissionEventsTest, StartFiresEventsWithoutConditionsAndTheirChainsInTheSa
   EXPECT_EQ(trace, (std::vector<std::string>{"1 0 8", "0 0 8"}));
   EXPECT_EQ(Event(2).flags, kEventActivated);
   EXPECT_EQ(Event(1).flags, kEventActivated | kEventDone);
+}
+
+// The trace of the actions run: "event action" per action.
+std::vector<std::string>* g_trace = nullptr;
+void TraceAction(int32_t e, int32_t a, int32_t) { g_trace->push_back(std::to_string(e) + " " + std::to_string(a)); }
+
+// Starts the loaded events as a new game's first frame does: the actions they ran, in order.
+std::vector<std::string> StartTraced() {
+  std::vector<std::string> trace;
+  g_trace = &trace;
+  GetMissionEvents().actionTrace = TraceAction;
+  GetMissionEvents().Start();
+  GetMissionEvents().actionTrace = nullptr;
+  return trace;
+}
+
+int TanksOf(int player) {
+  int tanks = 0;
+  for (Entity* e = GetGameState().Player(player)->entityList; e != nullptr; e = e->nextOfOwner) ++tanks;
+  return tanks;
+}
+
+// E events without conditions, each creating a tank: the creation hook raised by one event's
+// action does not fire the events Start has not reached yet, so each runs its action once, in
+// list order, and E tanks stand.
+TEST_F(MissionEventsTest, EventsWithoutConditionsEachRunTheirActionsOnce) {
+  for (int count : {1, 2, 3, 4, 10}) {
+    SCOPED_TRACE(count);
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "event { name \"e" + std::to_string(i) + "\"; create_object \"nashorn\" 1 0 0; }\n";
+    Load(text);
+    const int before = TanksOf(1);
+    const std::vector<std::string> trace = StartTraced();
+    EXPECT_EQ(TanksOf(1) - before, count);
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; ++i) expected.push_back(std::to_string(i) + " 0");
+    EXPECT_EQ(trace, expected);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(Event(i).flags, kEventActivated | kEventDone);
+  }
+}
+
+// An end announced by a hook inside Start (the creation of "b" announces the end of "a") reaches
+// an event Start has reached at once, inside the action that raised it, and one Start has not
+// reached yet once Start has reset it: each fires once.
+TEST_F(MissionEventsTest, AnEndAnnouncedDuringStartReachesTheEventsAfterItOnce) {
+  Load("event { name \"heard\"; activation_conds { event_ended \"a\"; } activate_button 0x1; }\n"
+       "event { name \"a\"; activate_button 0x2; }\n"
+       "event { name \"b\"; create_object \"nashorn\" 1 0 0; activate_button 0x3; }\n"
+       "event { name \"later\"; activation_conds { event_ended \"a\"; } activate_button 0x4; }\n"
+       "event { name \"after_b\"; activation_conds { event_ended \"b\"; } activate_button 0x5; }\n");
+  EXPECT_EQ(StartTraced(), (std::vector<std::string>{"1 0", "2 0", "0 0", "2 1", "3 0", "4 0"}));
+  EXPECT_EQ(GetGameLists().allowedCommands, (std::vector<int32_t>{2, 1, 3, 4, 5}));
+}
+
+// A chain of events each fulfilled by the tank the one before it created nests a hook per event:
+// past kMaxHookNesting the hook is refused and logged, no event runs its actions twice, and the
+// stack holds (300 events, a chain deeper than the bound).
+TEST_F(MissionEventsTest, HooksNestedDeeperThanTheBoundAreRefused) {
+  std::string text;
+  constexpr int kChain = 300;
+  for (int i = 0; i < kChain; ++i) {
+    text += "event { activation_conds { objects_created 1 \"#tank\" 1; } create_object \"nashorn\" 1 0 0; }\n";
+  }
+  text += "event { name \"first\"; create_object \"nashorn\" 1 0 0; }\n";
+  Load(text);
+  const int before = TanksOf(1);
+  const std::vector<std::string> trace = StartTraced();
+  EXPECT_GT(GetMissionEvents().RefusedHooks(), 0);
+  std::vector<std::string> sorted = trace;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(TanksOf(1) - before, static_cast<int>(trace.size()));
+  // The chain ran in order down to the bound: the creator, then events 0, 1, 2, ...
+  ASSERT_GT(trace.size(), static_cast<size_t>(MissionEventList::kMaxHookNesting));
+  EXPECT_EQ(trace[0], std::to_string(kChain) + " 0");
+  for (int i = 0; i < MissionEventList::kMaxHookNesting - 1; ++i) EXPECT_EQ(trace[static_cast<size_t>(i) + 1], std::to_string(i) + " 0");
+  const std::string log = log_.Read("log.log");
+  EXPECT_NE(log.find("MissionEvents: hook refused: event 127 \"\" raised it in its action 0, 129 hooks deep, deeper than the 128 "
+                     "a mission's events may nest"),
+            std::string::npos)
+      << log.substr(0, 2000);
+}
+
+// An event's create_object past the mission's bound of entities is refused at the action, naming
+// the template and the event; the event's other actions run.
+TEST_F(MissionEventsTest, CreateObjectPastTheMissionsBoundIsRefused) {
+  Entity* filler = Unit("nashorn", 5);
+  EntityTable& table = GetEntityTable();
+  std::vector<EntityID> fillers;
+  while (table.RoomForEntities(1)) {
+    fillers.push_back(MakeEntityID(6, static_cast<uint32_t>(fillers.size() + 1)));
+    table.RegisterEntity(fillers.back(), filler);
+  }
+  const int before = TanksOf(1);
+  LoadAndStart("event { name \"more\"; create_object \"nashorn\" 1 0 0; activate_button 0x1; }\n");
+  EXPECT_EQ(TanksOf(1), before);
+  EXPECT_EQ(GetGameLists().allowedCommands, (std::vector<int32_t>{1}));
+  EXPECT_NE(log_.Read("log.log").find("MissionEvent: create_object \"nashorn\" of event \"more\" refused: the mission "
+                                      "holds 65536 entities, the most a mission may\n"),
+            std::string::npos);
+  for (EntityID id : fillers) table.UnregisterEntity(id);
 }
 
 TEST_F(MissionEventsTest, MarkEventDoneRunsNoActionsAndAnnouncesNoEnd) {

@@ -294,6 +294,51 @@ TEST_F(ResFileTest, PathsOutsideTheGameFolderAreRefusedWithTheirFileAndLine) {
   for (const auto& load : renderer_.textures) EXPECT_NE(load.name, "/etc/sun");
 }
 
+// An isle that cannot be loaded is logged with the res file and the line that named it: a name
+// ending in a dot or a blank, a device name (with or without an extension), a component of more
+// than 255 bytes or one that is not UTF-8 leaves the isle out; a folder that is missing loads
+// without land or units.
+TEST_F(ResFileTest, IslesThatCannotBeLoadedAreLoggedWithTheirLine) {
+  struct Case {
+    std::string folder;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"data\\isles\\North.", "a name ending in a dot or a blank"},
+      {"data\\isles\\North ", "a name ending in a dot or a blank"},
+      {"data\\CON", "a device name"},
+      {"data\\isles\\com3.txt", "a device name"},
+      {"data\\isles\\" + std::string(5000, 'x'), "a name of 5000 bytes, more than 255"},
+      {"data\\isles\\\xff\xfeNorth", "a name that is not UTF-8"},
+      {"data\\isles\\\xc0\xafNorth", "a name that is not UTF-8"},  // an overlong '/'
+  };
+  ResFile res;
+  int record = 1;
+  for (const Case& c : cases) res.isles.push_back({c.folder, static_cast<float>(record++)});
+  res.isles.push_back({"data\\isles\\gone", static_cast<float>(record)});
+  ASSERT_EQ(Load(res), 0);
+  const std::string log = Logged();
+  record = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(record);
+    EXPECT_EQ(GetGameState().Player(record)->isleFolder, "");
+    // The res file's first line is its block; the isles follow one a line.
+    const std::string line = "LoadResFile: data\\scenarios\\m\\m\\res line " + std::to_string(record + 1) + ": path \"";
+    const size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log.substr(0, 3000);
+    const size_t end = log.find('\n', at);
+    EXPECT_NE(log.substr(at, end - at).find("\" refused: isle " + std::to_string(record) + " not loaded: " + c.why),
+              std::string::npos)
+        << log.substr(at, std::min<size_t>(end - at, 400));
+    ++record;
+  }
+  EXPECT_EQ(GetGameState().Player(record)->isleFolder, "data\\isles\\gone");
+  EXPECT_NE(log.find("LoadResFile: data\\scenarios\\m\\m\\res line " + std::to_string(record + 1) +
+                     ": isle 8 folder \"data\\isles\\gone\" is missing or empty: the isle has no land or units\n"),
+            std::string::npos)
+      << log.substr(0, 3000);
+}
+
 TEST_F(SoundsFileTest, SampleNamesOutsideTheGameFolderRefuseTheirLine) {
   SoundsFile s;
   s.env.push_back({1, 2, 3, 4, "P", {"surf", "..\\..\\..\\secret", "-", "-"}});

@@ -120,6 +120,41 @@ TEST_F(ObjectFilesTest, UnknownTemplatesAreLoggedAndTheRestLoads) {
   EXPECT_EQ(LoadObjects("missing", 4, 0.0f, false, kPlaceAsFiled, false), -1);
 }
 
+// The mission as a whole holds at most kMaxMissionEntities: an object file that would take it
+// past them is refused whole, naming the file and the count, at a load as at an event's
+// load_units (both read it here), and one that fits still loads beside them.
+TEST_F(ObjectFilesTest, AFileThatWouldTakeTheMissionPastItsBoundIsRefusedWhole) {
+  datakit::ObjectFile file;
+  file.objects = {Object("tank"), Object("tank"), Object("tank")};
+  Write("objs", File(file));
+  // The mission holds all but two of its entities already (one entity under many ids stands in
+  // for them: the bound counts what the table holds).
+  Entity* filler = CreateUnit("tank", 5);
+  ASSERT_NE(filler, nullptr);
+  EntityTable& table = GetEntityTable();
+  const size_t held = table.RegisteredCount();
+  std::vector<EntityID> fillers;
+  for (size_t i = held; i < kMaxMissionEntities - 2; ++i) {
+    fillers.push_back(MakeEntityID(6, static_cast<uint32_t>(fillers.size() + 1)));
+    table.RegisterEntity(fillers.back(), filler);
+  }
+  Logged();
+  EXPECT_EQ(LoadObjects("objs", 4, 0.0f, false, kPlaceAsFiled, false), 0);
+  EXPECT_TRUE(Entities(4).empty());
+  const std::string log = Logged();
+  EXPECT_NE(log.find("LoadObjects: objs refused: 3 objects, and the mission holds 65534 entities already: more than "
+                     "the 65536 a mission may hold\n"),
+            std::string::npos)
+      << log;
+  file.objects.pop_back();
+  Write("objs", File(file));
+  EXPECT_EQ(LoadObjects("objs", 4, 0.0f, false, kPlaceAsFiled, false), 0);
+  EXPECT_EQ(Entities(4).size(), 2u);
+  EXPECT_FALSE(table.RoomForEntities(1));
+  for (EntityID id : fillers) table.UnregisterEntity(id);
+  EXPECT_EQ(table.RegisteredCount(), held + 2);
+}
+
 // The files of a mission with isle "data\isles\north" (record 0): the isle's player1 file, the
 // mission's own player0 and player1 files and units_to_move; save\work may hold north.p01.
 class LoadAllObjectsTest : public ObjectFilesTest {

@@ -173,6 +173,38 @@ TEST_F(GameServerMessagesTest, AClientsCreationGoesToTheServerWhichCreatesAndAnn
   EXPECT_TRUE(driver_.sent.empty());
 }
 
+// The server decides a network game's creations and keeps the mission's bound: with the table
+// full it creates and announces nothing and logs why, while a client still makes what the
+// server announced (every computer then holds the same entities).
+TEST_F(GameServerMessagesTest, TheServerRefusesACreationPastTheMissionsBound) {
+  LogCapture log;
+  BeServer();
+  Entity* made = server_.CreateEntity(Tank(2, 300, 300));
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(driver_.sent.size(), 1u);
+  const Bytes announcement = driver_.sent[0].bytes;
+  const EntityID id = made->Id();
+  // The rest of the bound, one entity under many ids.
+  std::vector<EntityID> fillers;
+  while (GetEntityTable().RoomForEntities(1)) {
+    fillers.push_back(MakeEntityID(5, static_cast<uint32_t>(fillers.size() + 1)));
+    server_.RegisterEntity(fillers.back(), made);
+  }
+  driver_.sent.clear();
+  EXPECT_EQ(server_.CreateEntity(Tank(2, 340, 300)), nullptr);
+  EXPECT_TRUE(driver_.sent.empty());
+  EXPECT_NE(log.Read("net.log").find("GS: creation of tank for player 2 refused: the mission holds 65536 entities, the "
+                                      "most a mission may"),
+            std::string::npos);
+  // A client told of a creation carries it out.
+  server_.UnregisterEntity(id);
+  BeClient(1);
+  driver_.Put(announcement, 0, 7);
+  server_.Update();
+  EXPECT_NE(server_.FindEntity(id), nullptr);
+  for (EntityID filler : fillers) server_.UnregisterEntity(filler);
+}
+
 // A client asks only for its own player's creations. What the shared game makes for another
 // player on every computer (a headquarters' drones, a scrap heap) the server makes on its own copy
 // and announces; it would refuse the client's request anyway.

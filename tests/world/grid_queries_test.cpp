@@ -21,6 +21,20 @@ namespace {
 
 class GridQueryTest : public GridTest {
  protected:
+  // Isle 0 of one land cluster (20, 20), tanks of 16 units with box models written (their
+  // model then from BoxTankModel) and the renderer's base matrix the identity.
+  Grid& BoxTankWorld() {
+    Isle(0, "maps\\isle0");
+    Cluster("maps\\isle0", 20, 20, Land());
+    Grid& grid = Build();
+    box_ = datakit::BoxVehicleModel();
+    datakit::WriteGameFiles(dir_.path(), box_.files);
+    Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
+    Matrix4::SetIdentity(Cr().baseMatrix);
+    return grid;
+  }
+  ConstAnim* BoxTankModel() { return ConstAnim::get_mission(box_.folder.c_str(), box_.aniName.c_str()); }
+  datakit::SampleModel box_;
   // A template with a square footprint of n world units, covered whole.
   static UnitTemplate* Kind(const char* name, const char* className, int32_t category, int n = 16, int height = 10) {
     UnitTemplate* t = EntityWorld::Template(name, className, category);
@@ -824,15 +838,9 @@ TEST_F(GridQueryTest, PickingFindsTheNearestModelAlongTheRay) {
 // asks it (each tile's index made for the test), and while the entities are frozen for a sight
 // pass (the indexes kept), also after a tank left the tiles while frozen.
 TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) {
-  Isle(0, "maps\\isle0");
-  Cluster("maps\\isle0", 20, 20, Land());
-  Grid& grid = Build();
-  datakit::SampleModel box = datakit::BoxVehicleModel();
-  ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), box.files));
-  ConstAnim* model = ConstAnim::get_mission(box.folder.c_str(), box.aniName.c_str());
+  Grid& grid = BoxTankWorld();
+  ConstAnim* model = BoxTankModel();
   ASSERT_NE(model, nullptr);
-  Kind("tank", "UnitNashorn", kCategoryUnit, 16, 8);
-  Matrix4::SetIdentity(Cr().baseMatrix);
   struct Case {
     uint32_t seed;
     int tanks;
@@ -892,6 +900,75 @@ TEST_F(GridQueryTest, ASegmentMeetsAnEntityExactlyWhenTheNearestPickIsWithinIt) 
     EXPECT_GT(clear, 70);
     // The next crowd stands alone on the tiles.
     for (Entity* tank : tanks) grid.set_entity_mode(tank, 2);
+  }
+  ConstAnim::release(ConstAnim::kMission);
+}
+
+// Tanks stacked on one spot: every line from the spot and to it crosses the whole stack, and a
+// frozen grid learns such a line's blockers once it is asked again. Asked three times over, each
+// time with no tank excluded, one, the first five of the stack and all of it, every answer is
+// the one an unfrozen grid gives (each tile's index made for the test).
+TEST_F(GridQueryTest, AStackOnOneSpotAnswersEveryLineAsAnUnfrozenGridDoes) {
+  Grid& grid = BoxTankWorld();
+  ConstAnim* model = BoxTankModel();
+  ASSERT_NE(model, nullptr);
+  const int x = static_cast<int>(kQueryCluster20) + 200, z = static_cast<int>(kQueryCluster20) + 200;
+  std::vector<Entity*> stack;
+  for (int i = 0; i < 40; ++i) {
+    Entity* tank = At("tank", x, z);
+    tank->state->model = model;
+    tank->state->floatPosition[1] = 50.0f;
+    const float identity[4] = {0, 0, 0, 1};
+    tank->SetRotation(identity);
+    stack.push_back(tank);
+  }
+  // Two more tanks a little off the spot, on the same tile.
+  for (int dx : {9, -11}) {
+    Entity* tank = At("tank", x + dx, z + 3);
+    tank->state->model = model;
+    tank->state->floatPosition[1] = 50.0f;
+    stack.push_back(tank);
+  }
+  const std::vector<const Entity*> none;
+  const std::vector<const Entity*> firstFive(stack.begin(), stack.begin() + 5);
+  const std::vector<const Entity*> all(stack.begin(), stack.end());
+  struct Line {
+    Vector3 s, e;
+  };
+  std::vector<Line> lines;
+  uint32_t seed = 99;
+  auto next = [&seed](float range) { return static_cast<float>(platform::RandFrom(seed)) / 32767.0f * range; };
+  const Vector3 spot(static_cast<float>(x), 0.0f, static_cast<float>(z));
+  for (float eye : {51.0f, 53.5f, 60.0f}) {
+    for (int k = 0; k < 24; ++k) {
+      const float a = next(6.2831855f), r = 40.0f + next(150.0f);
+      const Vector3 from(spot.x, eye, spot.z), to(spot.x + r * std::cos(a), 48.0f + next(8.0f), spot.z + r * std::sin(a));
+      lines.push_back({from, to});  // from the stack
+      lines.push_back({to, from});  // to it
+    }
+  }
+  auto ask = [&](const Line& line, int k) {
+    const std::vector<const Entity*> one{stack[static_cast<size_t>(k) % stack.size()]};
+    std::vector<bool> answers;
+    for (const auto* excluded : {&none, &one, &firstFive, &all}) {
+      answers.push_back(grid.segment_meets_entity(line.s, line.e, excluded->data(), static_cast<int>(excluded->size())));
+    }
+    return answers;
+  };
+  std::vector<std::vector<bool>> expected;
+  for (size_t k = 0; k < lines.size(); ++k) expected.push_back(ask(lines[k], static_cast<int>(k)));
+  int met = 0, clear = 0;
+  for (const auto& answers : expected) {
+    for (bool a : answers) (a ? met : clear) += 1;
+    EXPECT_FALSE(answers.back());  // nothing else stands on the lines
+  }
+  EXPECT_GT(met, 40);
+  EXPECT_GT(clear, 40);
+  {
+    const Grid::FrozenEntityLines still(&grid);
+    for (int round = 0; round < 3; ++round) {
+      for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(ask(lines[k], static_cast<int>(k)), expected[k]) << round << " " << k;
+    }
   }
   ConstAnim::release(ConstAnim::kMission);
 }
