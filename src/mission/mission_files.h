@@ -44,7 +44,8 @@ bool SameFolder(std::string_view a, std::string_view b);
 using platform::IsPlainFileName;
 
 // Whether a path a file names (alone, or joined to a folder of the game) stays inside the game
-// folder: a relative game path whose every component is a plain name. When it does not, the
+// folder: a relative game path whose every component is a plain name, none of them a link on the
+// disk (the game folder holds folders and files of its own only). When it does not, the
 // refusal is logged with the reader, the file and the line that named it:
 // "<reader>: <file> line <line>: path \"<path>\" refused: <why>".
 bool CheckNamedPath(std::string_view path, const char* reader, std::string_view file, int32_t line);
