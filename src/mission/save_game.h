@@ -104,10 +104,11 @@ SaveFolderCheck CheckSaveForLoad(std::string_view folder);
 
 // The largest file of a save (the largest object file the readers take).
 uint64_t MaxSaveFileBytes();
-// The files of a save together: far above what the game writes for the largest mission its
-// file bounds allow (16,384 objects in each object file of the thirteen players, on one isle
-// and on no isle, as the game writes them, take about XX MB), and far below the 48 MB of each of
-// a hundred and more files that a hand-made slot could hold, which a load would copy whole.
+// The files of a save together: above what the game writes for the largest mission its file
+// bounds allow (16,384 units in each object file of the thirteen players take about 64 MB an
+// isle as the game writes them, 763 MB for eleven isles and the objects on none), and far below
+// the 48 MB of each of a hundred and more files that a hand-made slot could hold, which a load
+// would otherwise copy whole into save\work.
 inline constexpr uint64_t kMaxSaveSlotBytes = uint64_t{1} << 30;
 
 }  // namespace kvz
