@@ -160,7 +160,10 @@ bool MakeOwnFolder(std::string_view folder) { return OwnFolder(folder, "MakeOwnF
 bool CopyFileRaw(std::string_view source, std::string_view target) {
   std::string leaf;
   const UniqueFd parent = platform::OpenGameParent(target, leaf);
-  if (!parent.Valid()) return false;
+  if (!parent.Valid()) {
+    if (!platform::LinkInGamePath(target).empty()) LogLink("CopyFileRaw", target, "nothing is written there");
+    return false;
+  }
   uint64_t copied = 0;
   return CopyOpenFile(platform::OpenFileRead(source), parent.Get(), leaf, std::numeric_limits<uint64_t>::max(), copied);
 }

@@ -84,6 +84,15 @@ bool CheckNamedPath(std::string_view path, const char* reader, std::string_view 
   return false;
 }
 
+bool MissionFileExists(std::string_view path, const char* reader) {
+  if (FileSystem().Exists(path) != 0) return true;
+  if (const std::string link = platform::LinkInGamePath(path); !link.empty()) {
+    const std::string p(path);
+    LogGeneral("%s: %s refused: %s\n", reader, p.c_str(), platform::LinkRefusal(link).c_str());
+  }
+  return false;
+}
+
 bool CheckNamedPath(const DefNode& node, int32_t index, const char* reader, std::string_view file) {
   const DefToken& token = node.Param(index);
   return CheckNamedPath(token.Text(), reader, file, token.Line() >= 0 ? token.Line() : node.Line());

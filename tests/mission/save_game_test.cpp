@@ -476,15 +476,25 @@ TEST_F(LoadGameTest, AFileSwappedWhileTheSlotLoadsIsNeverLoadedUnchecked) {
   fs::resize_file(log_.dir().Path("save/east_wave.swap"), 200u << 20);
   const std::string a = log_.dir().Path("save/save0003/east_wave");
   const std::string b = log_.dir().Path("save/east_wave.swap");
+  // One swap at some moment of each load (the swapper's own pace), so that loads begin with
+  // either file and meet the other one anywhere in their course.
   std::atomic<bool> stop{false};
-  std::atomic<int> swaps{0};
+  std::atomic<int> started{0};
   std::thread swapper([&] {
+    int seen = 0;
     while (!stop) {
-      if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+      const int now = started.load();
+      if (now == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      seen = now;
+      ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
     }
   });
   int loaded = 0, refused = 0;
-  for (int i = 0; i < 40 || swaps < 40; ++i) {
+  for (int i = 0; i < 2000 && (i < 40 || loaded == 0 || refused == 0); ++i) {
+    ++started;
     const int result = LoadGame("save\\save0003");
     if (result == kLoadGameFiled) {
       ++loaded;
