@@ -514,9 +514,10 @@ void FillSaveSlotList(MenuList& list) {
   for (int slot = 0; slot < kSaveSlotCount; ++slot) {
     const std::string folder = std::string("save\\") + kSaveSlotNames[slot];
     // A slot that is a link (or lies in one) is never saved into nor read: the page says why,
-    // in place of the slot's title.
+    // and what to do, in place of the slot's title (short enough for the list's width; the log
+    // line of a save refused there says the rest).
     if (const std::string link = platform::LinkInGamePath(folder); !link.empty()) {
-      labels.push_back(link + " is a link: not saved into (put a folder there)");
+      labels.push_back(link.substr(link.find_last_of("\\/") + 1) + " is a link: make it a folder");
     } else if (slot < 2) {
       labels.push_back(Texts().Get(slot == 0 ? "menu_quicksave" : "menu_autosave1"));
     } else {

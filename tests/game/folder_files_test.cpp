@@ -179,15 +179,7 @@ class FolderLinksTest : public FolderFilesTest {
     outside_.Write("photos/one.jpg", "a photo");
     before_ = Outside();
   }
-  std::vector<std::string> Outside() const {
-    std::vector<std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(outside_.path())) {
-      const std::string relative = e.path().string().substr(outside_.path().size() + 1);
-      entries.push_back(e.is_regular_file() ? relative + "=" + outside_.Read(relative) : relative + "/");
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-  }
+  std::vector<std::string> Outside() const { return outside_.Tree(); }
   void Link(const std::string& relative) const { fs::create_directory_symlink(outside_.path(), dir_.Path(relative)); }
 
   test::TempDir outside_;

@@ -28,15 +28,7 @@ class MissionLinksTest : public test::MissionTest {
     GetGameState().missionName = "m1";
     GetGameState().Player(0)->isleFolder = "data\\isles\\north";
   }
-  std::vector<std::string> Outside() const {
-    std::vector<std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(outside_.path())) {
-      const std::string relative = e.path().string().substr(outside_.path().size() + 1);
-      entries.push_back(e.is_regular_file() ? relative + "=" + outside_.Read(relative) : relative + "/");
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-  }
+  std::vector<std::string> Outside() const { return outside_.Tree(); }
   void Link(const std::string& target, const std::string& relative) {
     fs::create_directories(fs::path(log_.dir().Path(relative)).parent_path());
     fs::create_symlink(outside_.Path(target), log_.dir().Path(relative));

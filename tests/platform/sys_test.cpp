@@ -263,17 +263,7 @@ class SysLinks : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override { UseComponentWalk(false); }
 
-  // Every entry of the outside folder with its contents, to compare before and after.
-  std::vector<std::string> Outside() const {
-    std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(outside_.path())) {
-      std::string line = e.path().string();
-      if (e.is_regular_file()) line += "=" + outside_.Read(e.path().string().substr(outside_.path().size() + 1));
-      entries.push_back(line);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-  }
+  std::vector<std::string> Outside() const { return outside_.Tree(); }
 
   test::TempDir outside_;
   test::TempDir game_;

@@ -42,9 +42,7 @@ snapshot > "$PLAY_DIR/outside_before.txt"
 
 play_make_demo
 play_quick_computer
-def=$(play_loose_file 'data\scenarios\demo\demo\mission.def') || exit 1
-sed -i 's/^\tplayer_control "Computer" 1.000000 1.000000;$/&\n\tplayer_control "Computer" 2.000000 1.000000;/' "$def"
-grep -q 'player_control "Computer" 2' "$def" || play_fail "cannot add player 2 to the mission"
+play_add_computer_player 2
 isle=$(play_isle_folder 0) || exit 1
 ln -s "$OUT/player2" "$isle/player2"
 
