@@ -188,14 +188,14 @@ SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>
   const platform::UniqueFd parent = platform::OpenGameParent(folder, leaf);
   if (!parent.Valid()) {
     const std::string link = platform::LinkInGamePath(folder);
-    if (!link.empty()) return refuse(link, "the folder is a link");
+    if (!link.empty()) return refuse(link, "the folder is a link (put a folder of the game's own there)");
     return refuse({}, "the folder cannot be read");
   }
   switch (platform::EntryKindIn(parent.Get(), leaf)) {
     case platform::EntryKind::kFolder:
       break;
     case platform::EntryKind::kLink:
-      return refuse(std::string(folder), "the folder is a link");
+      return refuse(std::string(folder), "the folder is a link (put a folder of the game's own there)");
     default:
       return refuse({}, "the folder cannot be read");
   }
@@ -212,7 +212,7 @@ SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>
       case platform::EntryKind::kFile:
         break;
       case platform::EntryKind::kLink:
-        return refuse(name, "a link, not a file");
+        return refuse(name, "a link, not a file (put the file itself there)");
       case platform::EntryKind::kFolder:
         return refuse(name, "a folder where a file belongs");
       case platform::EntryKind::kFifo:
