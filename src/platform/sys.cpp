@@ -688,9 +688,21 @@ bool CreateDirectories(std::string_view gamePath) {
   std::string path = ResolvePath(gamePath);
   if (path.empty()) return false;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path[0] == '/') {
+    // An absolute path is the program's own (the settings' folder in the home folder, which
+    // may well lie behind a link): made as it stands, as OpenHostNoLinks opens such paths.
+    for (size_t i = 1; i <= path.size(); ++i) {
+      if (i == path.size() || path[i] == '/') {
+        const bool failed = ::mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST;
+        NoteFolderWrite();
+        if (failed) return false;
+      }
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
   // Each folder made (or found) in the one before it, by descriptors: a link on the way stops.
-  const bool absolute = path[0] == '/';
-  UniqueFd at(OpenNoLinks(absolute ? std::string("/") : std::string("."), O_RDONLY | O_DIRECTORY, 0));
+  UniqueFd at(OpenNoLinks(std::string("."), O_RDONLY | O_DIRECTORY, 0));
   for (size_t i = 0; i < path.size() && at.Valid();) {
     size_t end = path.find('/', i);
     if (end == std::string::npos) end = path.size();

@@ -334,6 +334,15 @@ TEST_P(SysLinks, NothingIsReadWrittenOrDeletedThroughALink) {
   ASSERT_TRUE(ReadWholeFile("DATA\\deep\\INNER", text));
   EXPECT_EQ(text, "own inner");
   EXPECT_EQ(Outside(), before);
+  // An absolute path is the program's own (the settings' folder in a home folder that may lie
+  // behind a link) and is used as it stands.
+  ASSERT_EQ(::symlink(outside_.path().c_str(), "home"), 0);
+  const std::string settings = game_.Path("home") + "/config/korvane";
+  EXPECT_TRUE(CreateDirectories(settings));
+  EXPECT_TRUE(WriteFileAtomic(settings + "/settings", "values"));
+  ASSERT_TRUE(ReadWholeFile(settings + "/settings", text));
+  EXPECT_EQ(text, "values");
+  EXPECT_EQ(outside_.Read("config/korvane/settings"), "values");
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, SysLinks, ::testing::Values(false, true),
