@@ -166,8 +166,9 @@ void ReportUnwritableLogs() {
     missing += kNames[slot];
   }
   if (!missing.empty()) {
-    TellConsole("cannot write " + missing + " in the folder " + platform::WorkingDirectory() +
-                "/logs; the game runs without them");
+    const std::string why = CLogManager::FolderFault();
+    TellConsole("cannot write " + missing + " in the folder " + platform::WorkingDirectory() + "/logs" +
+                (why.empty() ? std::string() : " (" + why + ")") + "; the game runs without them");
   }
 }
 

@@ -247,8 +247,15 @@ int CLogManager::Open(const char* name) {
 int CLogManager::OpenInSlot(int slot, const char* name) {
   std::lock_guard<SlotLock> guard(lock_);
   if (!name || !Valid(slot) || slots_[slot].fd >= 0) return -1;
-  std::string path = platform::ResolvePath(std::string("logs\\") + name);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The file made in the logs folder opened by descriptors: a logs folder that is a link (or
+  // lies in one) takes no file, and a link under a log's own name is removed, not written
+  // through.
+  const platform::UniqueFd folder = platform::OpenGameFolder("logs");
+  if (!folder.Valid() || std::string_view(name).find_first_of("\\/") != std::string_view::npos) return -1;
+  int fd = ::openat(folder.Get(), name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ELOOP && ::unlinkat(folder.Get(), name, 0) == 0) {
+    fd = ::openat(folder.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }
   platform::NoteFolderWrite();
   if (fd < 0) return -1;
   slots_[slot].fd = fd;
@@ -391,6 +398,11 @@ void CLogManager::Printf(CLogManager& manager, int slot, const char* format, ...
   va_start(args, format);
   manager.Write(slot, format, args);
   va_end(args);
+}
+
+std::string CLogManager::FolderFault() {
+  const std::string link = platform::LinkInGamePath("logs");
+  return link.empty() ? std::string() : platform::LinkRefusal(link);
 }
 
 int CLogManager::OpenGameLogs() {

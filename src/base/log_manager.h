@@ -80,6 +80,10 @@ class CLogManager {
   // True once a line holding the watched text was written since WatchFor.
   bool WatchedTextSeen() const { return watchSeen_.load(); }
 
+  // Why the logs folder takes no file ("" when it does): a link in its place (or on its way) is
+  // not written through, nor replaced, since what it points at may be someone's own folder.
+  static std::string FolderFault();
+
  private:
   // Lines wait in the slot's own buffer until it is full, flushed or closed; the buffer is ours
   // rather than the C library's so that a signal handler can write it out safely.

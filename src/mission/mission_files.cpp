@@ -73,9 +73,23 @@ void LogRefusedPath(std::string_view path, const char* reader, std::string_view 
 }
 
 bool CheckNamedPath(std::string_view path, const char* reader, std::string_view file, int32_t line) {
-  const std::string fault = platform::GameFolderPathFault(path);
+  std::string fault = platform::GameFolderPathFault(path);
+  // A path of the game folder that is a link there (or lies in one) would be read through it;
+  // the reads refuse it anyway, and this line names it and what to do.
+  if (fault.empty()) {
+    if (const std::string link = platform::LinkInGamePath(path); !link.empty()) fault = platform::LinkRefusal(link);
+  }
   if (fault.empty()) return true;
   LogRefusedPath(path, reader, file, line, fault);
+  return false;
+}
+
+bool MissionFileExists(std::string_view path, const char* reader) {
+  if (FileSystem().Exists(path) != 0) return true;
+  if (const std::string link = platform::LinkInGamePath(path); !link.empty()) {
+    const std::string p(path);
+    LogGeneral("%s: %s refused: %s\n", reader, p.c_str(), platform::LinkRefusal(link).c_str());
+  }
   return false;
 }
 

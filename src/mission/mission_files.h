@@ -44,10 +44,15 @@ bool SameFolder(std::string_view a, std::string_view b);
 using platform::IsPlainFileName;
 
 // Whether a path a file names (alone, or joined to a folder of the game) stays inside the game
-// folder: a relative game path whose every component is a plain name. When it does not, the
+// folder: a relative game path whose every component is a plain name, none of them a link on the
+// disk (the game folder holds folders and files of its own only). When it does not, the
 // refusal is logged with the reader, the file and the line that named it:
 // "<reader>: <file> line <line>: path \"<path>\" refused: <why>".
 bool CheckNamedPath(std::string_view path, const char* reader, std::string_view file, int32_t line);
+// Whether a file the mission reads is there (loose or in the archive). A loose file that is a
+// link, or lies in a folder that is one, is not (no read follows it), and the log says which
+// link, for which reader, and what to do.
+bool MissionFileExists(std::string_view path, const char* reader);
 // The log line of such a refusal, for a reader with a rule of its own.
 void LogRefusedPath(std::string_view path, const char* reader, std::string_view file, int32_t line, std::string_view why);
 // The same for parameter `index` of a command.

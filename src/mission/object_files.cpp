@@ -121,7 +121,7 @@ class ObjectFileCreation final : public ObjectCreationServices {
 };
 
 // The save's writers of the parts built: object files and user paths.
-bool FileExists(const std::string& path) { return FileSystem().Exists(path) != 0; }
+bool FileExists(const std::string& path) { return MissionFileExists(path, "LoadObjects"); }
 
 // The spot a unit of mode 1 or 2 is moved to: integer and float position at surface height,
 // airborne aircraft lifted by their flight height, the facing the search chose.

@@ -1,5 +1,7 @@
 // The check of a save folder before it replaces save\work: each file the game writes into a
 // save is read as its reader will read it, so a slot that would load half is refused whole.
+#include <fcntl.h>
+
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -128,7 +130,7 @@ std::string CheckSaveFile(std::string_view folder, const std::string& name) {
   // No file of a save is larger than the largest object file; the copy copies no more.
   const int64_t size = platform::FileSizeAt(path);
   if (size < 0) return "cannot be read";
-  if (size > int64_t{ObjectGrammar().MaxFileBytes()}) return "larger than any file of a save";
+  if (static_cast<uint64_t>(size) > MaxSaveFileBytes()) return "larger than any file of a save";
   // What an interrupted write leaves beside a file is copied along but read by nothing.
   if (IsLeftOver(name)) return {};
   if (platform::EqualsI(name, "generic_data")) {
@@ -169,6 +171,8 @@ std::string CheckSaveFile(std::string_view folder, const std::string& name) {
 
 }  // namespace
 
+uint64_t MaxSaveFileBytes() { return ObjectGrammar().MaxFileBytes(); }
+
 SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>& files) {
   SaveFolderCheck check;
   files.clear();
@@ -178,29 +182,37 @@ SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>
     check.reason = std::move(reason);
     return check;
   };
-  std::string host = platform::ResolvePath(folder);
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  switch (platform::HostEntryKind(host)) {
+  // The folder and its entries through descriptors, each entry looked at without following it:
+  // a link's target is never touched, not even to learn what it is.
+  std::string leaf;
+  const platform::UniqueFd parent = platform::OpenGameParent(folder, leaf);
+  if (!parent.Valid()) {
+    const std::string link = platform::LinkInGamePath(folder);
+    if (!link.empty()) return refuse(link, "the folder is a link (put a folder of the game's own there)");
+    return refuse({}, "the folder cannot be read");
+  }
+  switch (platform::EntryKindIn(parent.Get(), leaf)) {
     case platform::EntryKind::kFolder:
       break;
     case platform::EntryKind::kLink:
-      return refuse(std::string(folder), "the folder is a link");
+      return refuse(std::string(folder), "the folder is a link (put a folder of the game's own there)");
     default:
       return refuse({}, "the folder cannot be read");
   }
-  // The folder's own listing, each entry looked at without following it: a link's target is
-  // never touched, not even to learn what it is.
+  const platform::UniqueFd dir(platform::OpenHostNoLinks(platform::ResolvePath(folder), O_RDONLY | O_DIRECTORY));
   std::vector<std::string> names;
-  if (!platform::ListHostFolder(host, names)) return refuse({}, "the folder cannot be read");
+  if (!dir.Valid() || !platform::ListFolder(dir.Get(), names)) return refuse({}, "the folder cannot be read");
+  uint64_t total = 0;
   for (const std::string& name : names) {
     // A name that a game path would read as several components (or a control character that a
     // log line would carry) is refused before anything opens it.
     if (!IsPlainFileName(name)) return refuse(ShownName(name), "a name that is no plain file name");
-    switch (platform::HostEntryKind(host + "/" + name)) {
+    uint64_t size = 0;
+    switch (platform::EntryKindIn(dir.Get(), name, &size)) {
       case platform::EntryKind::kFile:
         break;
       case platform::EntryKind::kLink:
-        return refuse(name, "a link, not a file");
+        return refuse(name, "a link, not a file (put the file itself there)");
       case platform::EntryKind::kFolder:
         return refuse(name, "a folder where a file belongs");
       case platform::EntryKind::kFifo:
@@ -211,6 +223,12 @@ SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>
         return refuse(name, "a socket, not a file");
       case platform::EntryKind::kMissing:
         return refuse(name, "gone while the folder was read");
+    }
+    if (size > MaxSaveFileBytes()) return refuse(name, "larger than any file of a save");
+    total += size;
+    if (total > kMaxSaveSlotBytes) {
+      return refuse(std::string(folder), "its files together are larger than any save the game writes (" +
+                                             std::to_string(kMaxSaveSlotBytes >> 20) + " MB)");
     }
     files.push_back(name);
   }
@@ -240,20 +258,23 @@ SaveFolderCheck CheckSaveFolder(std::string_view folder) {
   return check;
 }
 
-SaveFolderCheck CheckSlotForLoad(std::string_view slot) {
+SaveFolderCheck CheckSlotName(std::string_view slot) {
   SaveFolderCheck check;
   if (slot.empty() || SameFolder(slot, kWorkFolder)) {
     check.ok = false;
     check.file = std::string(slot);
     check.reason = slot.empty() ? "no slot" : "it is the running game's own folder";
-    return check;
   }
-  check = CheckSaveFolder(slot);
+  return check;
+}
+
+SaveFolderCheck CheckSaveForLoad(std::string_view folder) {
+  SaveFolderCheck check = CheckSaveFolder(folder);
   if (!check.ok) return check;
   // What the load will start: the running game is unloaded before the mission loads, so a slot
   // whose mission or scenario this game does not have is refused before anything is touched.
   GenericData data;
-  ReadGenericData(slot, data);
+  ReadGenericData(folder, data);
   const std::string map = MapFolder(data.scenario, data.mission);
   if (FileSystem().Exists(FolderFile(map, "res")) == 0) {
     check.ok = false;
@@ -261,7 +282,7 @@ SaveFolderCheck CheckSlotForLoad(std::string_view slot) {
     check.reason = "the mission " + data.mission + " has no res file in " + map;
     return check;
   }
-  const std::string position = FolderFile(slot, "scenario_pos");
+  const std::string position = FolderFile(folder, "scenario_pos");
   if (data.scenario.empty() || !platform::FileExists(position)) return check;
   std::vector<uint8_t> bytes;
   ReadWholeFile(position, bytes, kScenarioPosLimit + 1);
@@ -278,6 +299,11 @@ SaveFolderCheck CheckSlotForLoad(std::string_view slot) {
     check.reason = reason;
   }
   return check;
+}
+
+SaveFolderCheck CheckSlotForLoad(std::string_view slot) {
+  SaveFolderCheck check = CheckSlotName(slot);
+  return check.ok ? CheckSaveForLoad(slot) : check;
 }
 
 }  // namespace kvz

@@ -226,7 +226,15 @@ int SaveGame(const char* target, bool carryOver) {
   GameStateStruct& game = GetGameState();
   if (game.missionName.empty()) return SaveFailed(slot, kSaveGameNothing, "no mission is loaded");
 
-  platform::CreateDirectories(kWorkFolder);
+  // save\work as a folder of the game's own: a link in its place is replaced (never written
+  // through), and a slot that is a link (or reached through one) is not saved into.
+  platform::CreateDirectory("save");
+  if (!MakeOwnFolder(kWorkFolder)) return SaveFailed(slot, kSaveGameWriteFailed, "save\\work cannot be made a folder");
+  if (!SameFolder(slot, kWorkFolder)) {
+    if (const std::string link = platform::LinkInGamePath(slot); !link.empty()) {
+      return SaveFailed(slot, kSaveGameSlotIsLink, platform::LinkRefusal(link));
+    }
+  }
   platform::DeleteFile(WorkFile("units_to_move"));
   RemoveObjectFiles(kWorkFolder);
   const GenericData data{CurrentScenarioName(), game.missionName, CreateUnitPool()};
@@ -266,9 +274,12 @@ int SaveGame(const char* target, bool carryOver) {
   }
 
   if (!SameFolder(slot, kWorkFolder)) {
-    if (CopyFolderFiles(kWorkFolder, slot) != kFolderOk) {
-      return SaveFailed(slot, kSaveGameCopyFailed, "save\\work could not be put in its place");
+    const int copied = CopyFolderFiles(kWorkFolder, slot);
+    if (copied == kFolderIsLink) {
+      const std::string link = platform::LinkInGamePath(slot);
+      return SaveFailed(slot, kSaveGameSlotIsLink, platform::LinkRefusal(link.empty() ? slot : link));
     }
+    if (copied != kFolderOk) return SaveFailed(slot, kSaveGameCopyFailed, "save\\work could not be put in its place");
     Ui().WriteSaveSlotName(slot.c_str());
   }
   Ui().AddListMessage(MessageListId::kGame, "Game saved !!!!", false);
@@ -308,15 +319,39 @@ void DeleteMissionWorkFiles(const char* folder) {
 
 int LoadGame(const char* slot) {
   const std::string folder = slot != nullptr ? slot : "";
-  const SaveFolderCheck check = CheckSlotForLoad(folder);
-  if (!check.ok && check.file == folder) return LoadRefused(folder, kLoadGameRefused, check.reason);
-  if (!check.ok) return LoadRefused(folder, kLoadGameRefused, check.file + ": " + check.reason);
-  // The files the check read, and only those, are copied.
+  const SaveFolderCheck name = CheckSlotName(folder);
+  if (!name.ok) return LoadRefused(folder, kLoadGameRefused, name.reason);
+  // The slot's files as its folder lists them (through descriptors, no link followed), copied
+  // from the descriptors opened in that folder into a staging folder beside save\work within the
+  // same limits, and the staged copy is what the check reads: a file changed in the slot after
+  // the check can no longer reach save\work.
   std::vector<std::string> files;
   const SaveFolderCheck listing = ListSaveFolder(folder, files);
+  if (!listing.ok && listing.file == folder) return LoadRefused(folder, kLoadGameRefused, listing.reason);
   if (!listing.ok) return LoadRefused(folder, kLoadGameRefused, listing.file + ": " + listing.reason);
-  if (CopyFolderFiles(folder, kWorkFolder, files) != kFolderOk) {
-    return LoadRefused(folder, kLoadGameCopyFailed, "it could not be copied into save\\work");
+  if (!MakeOwnFolder(kWorkFolder)) return LoadRefused(folder, kLoadGameCopyFailed, "save\\work cannot be made a folder");
+  SaveFolderCheck staged;
+  FolderCopyOptions copy;
+  copy.fileBytes = MaxSaveFileBytes();
+  copy.totalBytes = kMaxSaveSlotBytes;
+  copy.checkStaged = [&staged](const std::string& stagedFolder) {
+    staged = CheckSaveForLoad(stagedFolder);
+    return staged.ok;
+  };
+  switch (CopyFolderFiles(folder, kWorkFolder, files, copy)) {
+    case kFolderOk:
+      break;
+    case kFolderCheckFailed:
+      return LoadRefused(folder, kLoadGameRefused, staged.file + ": " + staged.reason);
+    case kFolderTooLarge:
+      return LoadRefused(folder, kLoadGameRefused,
+                         "a file grew larger than any file of a save (" + std::to_string(MaxSaveFileBytes() >> 20) +
+                             " MB), or the files together larger than any save (" +
+                             std::to_string(kMaxSaveSlotBytes >> 20) + " MB), while it was copied");
+    case kFolderIsLink:
+      return LoadRefused(folder, kLoadGameCopyFailed, platform::LinkRefusal(kWorkFolder));
+    default:
+      return LoadRefused(folder, kLoadGameCopyFailed, "it could not be copied into save\\work");
   }
   GenericData data;
   std::string reason;

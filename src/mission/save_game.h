@@ -17,6 +17,7 @@ enum SaveGameResult : int {
   kSaveGameNothing = -1,      // no mission is loaded, or no target was given
   kSaveGameWriteFailed = -2,  // a file of save\work could not be written; the target is untouched
   kSaveGameCopyFailed = -3,   // save\work could not be put into the target; the target is untouched
+  kSaveGameSlotIsLink = -4,   // the target is a link (or reached through one): nothing is written there
 };
 
 // Writes the state of the running mission into save\work and, for another target, puts the
@@ -86,11 +87,28 @@ struct SaveFolderCheck {
 };
 SaveFolderCheck CheckSaveFolder(std::string_view folder);
 // The files of a save folder, as the check reads them and the load copies them: the folder must
-// be a folder (not a link) and every entry an ordinary file with a plain name (no link, folder,
-// device, FIFO or socket, no '\\', '/' or ".."). Refused with the entry and why.
+// be a folder (not a link, nor reached through one) and every entry an ordinary file with a
+// plain name (no link, folder, device, FIFO or socket, no '\\', '/' or ".."), none larger than
+// MaxSaveFileBytes and all together no more than kMaxSaveSlotBytes. Refused with the entry and
+// why.
 SaveFolderCheck ListSaveFolder(std::string_view folder, std::vector<std::string>& files);
 // The check LoadGame makes of a slot: no slot, save\work itself (the file is then the slot) or
-// a save folder that fails CheckSaveFolder is refused.
+// a save folder that fails CheckSaveForLoad is refused.
 SaveFolderCheck CheckSlotForLoad(std::string_view slot);
+// Its two halves: the slot's name (no slot, or save\work itself), and what a folder holds (the
+// files as CheckSaveFolder reads them, a mission and scenario position this game has). LoadGame
+// checks the name of the slot and the holdings of its copy staged beside save\work, so that
+// what is loaded is what was checked.
+SaveFolderCheck CheckSlotName(std::string_view slot);
+SaveFolderCheck CheckSaveForLoad(std::string_view folder);
+
+// The largest file of a save (the largest object file the readers take).
+uint64_t MaxSaveFileBytes();
+// The files of a save together: above what the game writes for the largest mission its file
+// bounds allow (16,384 units in each object file of the thirteen players take about 64 MB an
+// isle as the game writes them, 763 MB for eleven isles and the objects on none), and far below
+// the 48 MB of each of a hundred and more files that a hand-made slot could hold, which a load
+// would otherwise copy whole into save\work.
+inline constexpr uint64_t kMaxSaveSlotBytes = uint64_t{1} << 30;
 
 }  // namespace kvz

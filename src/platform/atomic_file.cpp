@@ -15,14 +15,21 @@ AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 bool AtomicFileWriter::Open(std::string_view gamePath) {
   Abandon();
-  std::string path = ResolvePath(gamePath);
-  if (path.empty() || path.back() == '/') return false;
-  std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::string host = ResolvePath(gamePath);
+  if (host.empty() || host.back() == '/') return false;
+  std::string name;
+  UniqueFd folder = OpenGameParent(gamePath, name);
+  if (!folder.Valid()) return false;
+  std::string temporary = name + ".tmp" + std::to_string(::getpid());
+  // Made anew in the checked folder: whatever an interrupted write (or anyone) left under that
+  // name goes first, a link among it, so that nothing is written through one.
+  ::unlinkat(folder.Get(), temporary.c_str(), 0);
+  const int fd = ::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   NoteFolderWrite();
   if (fd < 0) return false;
   fd_ = fd;
-  path_ = std::move(path);
+  folder_ = folder.Release();
+  name_ = std::move(name);
   temporary_ = std::move(temporary);
   return true;
 }
@@ -48,10 +55,10 @@ bool AtomicFileWriter::Commit() {
   bool ok = ::fsync(fd_) == 0;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
-  if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temporary_.c_str());
+  if (ok && ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) ok = false;
+  if (!ok) ::unlinkat(folder_, temporary_.c_str(), 0);
   NoteFolderWrite();
-  temporary_.clear();
+  Finish();
   return ok;
 }
 
@@ -59,8 +66,15 @@ void AtomicFileWriter::Abandon() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
-  ::unlink(temporary_.c_str());
+  ::unlinkat(folder_, temporary_.c_str(), 0);
   NoteFolderWrite();
+  Finish();
+}
+
+void AtomicFileWriter::Finish() {
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+  name_.clear();
   temporary_.clear();
 }
 

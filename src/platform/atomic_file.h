@@ -17,8 +17,8 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // Starts the file at a game path (its folder must exist). False when the temporary file
-  // cannot be created.
+  // Starts the file at a game path (its folder must exist, and be reached through no link).
+  // False when the temporary file cannot be created.
   bool Open(std::string_view gamePath);
   // Appends bytes; false (and the file is abandoned) when they cannot be written.
   bool Write(const void* data, size_t length);
@@ -28,8 +28,11 @@ class AtomicFileWriter {
   void Abandon();
 
  private:
+  void Finish();
+
   int fd_ = -1;
-  std::string path_;
+  int folder_ = -1;  // the folder the file goes into, opened with no link on the way
+  std::string name_;
   std::string temporary_;
 };
 

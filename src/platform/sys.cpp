@@ -12,11 +12,16 @@
 #include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,7 +42,73 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool StatPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+std::atomic<bool> g_componentWalk{false};
+
+// One component after the other from the working folder (or the root), each openat'd with
+// O_NOFOLLOW: the folders on the way with O_PATH | O_DIRECTORY (a link among them fails with
+// ENOTDIR or ELOOP), the last with the caller's flags.
+int OpenWalkingComponents(const std::string& hostPath, int flags, mode_t mode) {
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < hostPath.size();) {
+    size_t end = hostPath.find('/', i);
+    if (end == std::string::npos) end = hostPath.size();
+    if (end > i) parts.emplace_back(hostPath.substr(i, end - i));
+    i = end + 1;
+  }
+  const bool absolute = !hostPath.empty() && hostPath[0] == '/';
+  if (parts.empty()) return ::open(absolute ? "/" : ".", flags | O_CLOEXEC, mode);
+  int at = absolute ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD;
+  if (absolute && at < 0) return -1;
+  for (size_t k = 0; k + 1 < parts.size(); ++k) {
+    const int next = ::openat(at, parts[k].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    if (at != AT_FDCWD) ::close(at);
+    if (next < 0) {
+      errno = error;
+      return -1;
+    }
+    at = next;
+  }
+  const int fd = ::openat(at, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int error = errno;
+  if (at != AT_FDCWD) ::close(at);
+  errno = error;
+  return fd;
+}
+
+// A host path relative to the working folder, opened with no link followed; see sys.h.
+int OpenNoLinks(const std::string& hostPath, int flags, mode_t mode) {
+  if (hostPath.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (hostPath[0] == '/') return ::open(hostPath.c_str(), flags | O_CLOEXEC, mode);
+#if defined(SYS_openat2) && defined(RESOLVE_NO_SYMLINKS)
+  static std::atomic<bool> kernelWalks{true};
+  if (!g_componentWalk.load(std::memory_order_relaxed) && kernelWalks.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, hostPath.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != E2BIG && errno != EPERM)) return static_cast<int>(fd);
+    kernelWalks = false;  // a kernel (or a filter) without openat2: the walk below does its work
+  }
+#endif
+  return OpenWalkingComponents(hostPath, flags, mode);
+}
+
+// What the path is, without following a link in any of its components.
+bool StatNoLinks(const std::string& hostPath, struct stat& st) {
+  const int fd = OpenNoLinks(hostPath, O_PATH | O_NOFOLLOW, 0);
+  if (fd < 0) return false;
+  const bool known = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  return known;
+}
+
+// The entry itself: a link is seen as the link (its folder must be no link either).
+bool LstatPath(const std::string& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
 
 // The names in a folder, as read at one moment.
 struct FolderListing {
@@ -74,9 +145,10 @@ class FolderListings {
       use(it->second.names);
       return true;
     }
-    const char* path = folder.empty() ? "." : folder.c_str();
+    // The folder opened with no link on its way: a listing is never read through one.
+    const UniqueFd opened(OpenNoLinks(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY, 0));
     struct stat st;
-    if (::stat(path, &st) != 0) return false;
+    if (!opened.Valid() || ::fstat(opened.Get(), &st) != 0) return false;
     if (it != listings_.end() && !it->second.unsettled && it->second.device == st.st_dev &&
         it->second.inode == st.st_ino && SameTime(it->second.modified, st.st_mtim) &&
         SameTime(it->second.changed, st.st_ctim)) {
@@ -88,8 +160,12 @@ class FolderListings {
     listing.inode = st.st_ino;
     listing.modified = st.st_mtim;
     listing.changed = st.st_ctim;
-    DIR* dir = ::opendir(path);
-    if (!dir) return false;
+    const int listed = ::dup(opened.Get());
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+      if (listed >= 0) ::close(listed);
+      return false;
+    }
     while (dirent* e = ::readdir(dir)) listing.names.emplace_back(e->d_name);
     ::closedir(dir);
     use(listing.names);
@@ -211,6 +287,9 @@ std::string Resolve(std::string_view gamePath, bool& complete) {
   size_t leadingUp = 0;  // ".." that climb above the start of a relative path
   // The first `onDisk` parts exist; below a missing component nothing can, so no look-up.
   size_t onDisk = 0;
+  // A link found on the way: nothing below it is looked up (it would be looked up through the
+  // link), and the path names nothing the game may use.
+  bool belowLink = false;
   auto joined = [&] {
     std::string out = absolute ? "/" : "";
     for (size_t k = 0; k < leadingUp; ++k) out = JoinHost(out, "..");
@@ -234,24 +313,27 @@ std::string Resolve(std::string_view gamePath, bool& complete) {
       onDisk = std::min(onDisk, parts.size());
       continue;
     }
-    if (onDisk == parts.size()) {
+    if (onDisk == parts.size() && !belowLink) {
       std::string base = joined();
       struct stat st;
+      st.st_mode = 0;
       std::string found;
       // The exact name first; else a case-insensitive match (`found` stays empty without one).
       if (base.empty() && !absolute && Listings().TrustedTop(component)) {
         found = component;  // a trusted folder of the working folder, found when it was trusted
       } else if (Listings().Trusted(base)) {
         // The kept listing answers; a folder that cannot be listed is passed by its exact name.
-        if (!FindInFolder(base, component, found) && StatPath(JoinHost(base, component), st)) found = component;
-      } else if (StatPath(JoinHost(base, component), st)) {
+        if (!FindInFolder(base, component, found) && LstatPath(JoinHost(base, component), st)) found = component;
+      } else if (LstatPath(JoinHost(base, component), st)) {
         found = component;
-      } else {
-        FindInFolder(base, component, found);
+      } else if (FindInFolder(base, component, found) && !found.empty()) {
+        if (!LstatPath(JoinHost(base, found), st)) st.st_mode = 0;
       }
       if (!found.empty()) {
         parts.push_back(found);
         ++onDisk;
+        // An absolute path is the program's own (see OpenHostNoLinks) and is taken as it stands.
+        belowLink = !absolute && S_ISLNK(st.st_mode);
         continue;
       }
     }
@@ -278,7 +360,7 @@ TrustedFolder::TrustedFolder(std::string_view folder) {
   std::string host = Resolve(folder, complete);
   if (!complete || host.empty() || host.find('/') != std::string::npos || host == "." || host == "..") return;
   struct stat st;
-  if (!StatPath(host, st) || !S_ISDIR(st.st_mode)) return;
+  if (!LstatPath(host, st) || !S_ISDIR(st.st_mode)) return;  // a link is no folder of the game's
   folder_ = std::move(host);
   Listings().Trust(folder_);
 }
@@ -324,8 +406,14 @@ namespace {
 
 // A descriptor of an ordinary file, opened without waiting on a FIFO and put back to blocking
 // reads; -1 for anything else.
+int CheckedRegular(int fd);
+
 int OpenRegular(const std::string& path, int extraFlags) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags);
+  return CheckedRegular(OpenNoLinks(path, O_RDONLY | O_NONBLOCK | extraFlags, 0));
+}
+
+// The descriptor when it is an ordinary file (put back to blocking reads), else closed: -1.
+int CheckedRegular(int fd) {
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -353,8 +441,115 @@ int OpenHostFileNoFollow(const std::string& hostPath) {
 
 bool ListHostFolder(const std::string& hostFolder, std::vector<std::string>& names) {
   names.clear();
-  DIR* dir = ::opendir(hostFolder.empty() ? "." : hostFolder.c_str());
-  if (dir == nullptr) return false;
+  const UniqueFd folder(OpenNoLinks(hostFolder.empty() ? std::string(".") : hostFolder, O_RDONLY | O_DIRECTORY, 0));
+  return folder.Valid() && ListFolder(folder.Get(), names);
+}
+
+namespace {
+
+EntryKind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  if (S_ISFIFO(st.st_mode)) return EntryKind::kFifo;
+  if (S_ISSOCK(st.st_mode)) return EntryKind::kSocket;
+  return EntryKind::kDevice;
+}
+
+// The folder a host path's last component lies in, opened with no link on the way, and that
+// component. Invalid for a path without a last component.
+UniqueFd OpenHostParent(const std::string& hostPath, std::string& leaf) {
+  std::string path = hostPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t cut = path.rfind('/');
+  leaf = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (leaf.empty() || leaf == "." || leaf == ".." || leaf == "/") return UniqueFd();
+  const std::string parent = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : path.substr(0, cut);
+  return UniqueFd(OpenNoLinks(parent, O_RDONLY | O_DIRECTORY, 0));
+}
+
+}  // namespace
+
+EntryKind HostEntryKind(const std::string& hostPath) {
+  std::string leaf;
+  const UniqueFd parent = OpenHostParent(hostPath, leaf);
+  if (!parent.Valid()) return EntryKind::kMissing;
+  return EntryKindIn(parent.Get(), leaf);
+}
+
+// ---------------------------------------------------------------- paths walked by descriptors
+
+int OpenHostNoLinks(const std::string& hostPath, int flags, unsigned mode) {
+  return OpenNoLinks(hostPath, flags, static_cast<mode_t>(mode));
+}
+
+void UseComponentWalk(bool on) { g_componentWalk = on; }
+
+void UniqueFd::Reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+UniqueFd OpenGameFolder(std::string_view gamePath) {
+  bool complete = false;
+  std::string host = Resolve(gamePath, complete);
+  if (!complete || host.empty()) return UniqueFd();
+  return UniqueFd(OpenNoLinks(host, O_RDONLY | O_DIRECTORY, 0));
+}
+
+UniqueFd OpenGameParent(std::string_view gamePath, std::string& leaf) {
+  leaf.clear();
+  const std::string host = ResolvePath(gamePath);
+  return OpenHostParent(host, leaf);
+}
+
+std::string LinkInGamePath(std::string_view gamePath) {
+  // The path as written, cut after each component in turn; the first one that resolves to a
+  // link is the one to name.
+  for (size_t i = 0; i <= gamePath.size(); ++i) {
+    if (i < gamePath.size() && !IsSeparator(gamePath[i])) continue;
+    if (i == 0 || IsSeparator(gamePath[i - 1])) continue;
+    const std::string_view prefix = gamePath.substr(0, i);
+    bool complete = false;
+    const std::string host = Resolve(prefix, complete);
+    if (!complete) return {};
+    struct stat st;
+    if (!LstatPath(host, st)) return {};
+    if (S_ISLNK(st.st_mode)) return std::string(prefix);
+  }
+  return {};
+}
+
+std::string LinkRefusal(std::string_view link) {
+  return std::string(link) +
+         " is a link to somewhere else, and the game reads and writes only through folders and files of its own: "
+         "put the folder or file itself there (or remove the link)";
+}
+
+EntryKind EntryKindIn(int folderFd, const std::string& name, uint64_t* size) {
+  struct stat st;
+  if (folderFd < 0 || name.empty() || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return EntryKind::kMissing;
+  }
+  if (size != nullptr) *size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  return KindOf(st);
+}
+
+int OpenFileIn(int folderFd, const std::string& name) {
+  if (folderFd < 0 || name.empty() || name.find('/') != std::string::npos) return -1;
+  return CheckedRegular(::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool ListFolder(int folderFd, std::vector<std::string>& names) {
+  names.clear();
+  if (folderFd < 0) return false;
+  // A descriptor of its own for the listing (closedir closes it), from the folder's start.
+  const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (dir == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return false;
+  }
   while (dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name != "." && name != "..") names.emplace_back(name);
@@ -364,15 +559,38 @@ bool ListHostFolder(const std::string& hostFolder, std::vector<std::string>& nam
   return true;
 }
 
-EntryKind HostEntryKind(const std::string& hostPath) {
+UniqueFd MakeFolderIn(int folderFd, const std::string& name) {
+  if (folderFd < 0 || name.empty() || name.find('/') != std::string::npos) return UniqueFd();
+  const bool made = ::mkdirat(folderFd, name.c_str(), 0755) == 0;
+  if (made) NoteFolderWrite();
+  return UniqueFd(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+namespace {
+
+// Removes an entry, a folder's contents first (each opened with no link followed).
+bool RemoveTreeAt(int folderFd, const std::string& name, int depth) {
   struct stat st;
-  if (::lstat(hostPath.c_str(), &st) != 0) return EntryKind::kMissing;
-  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
-  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
-  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
-  if (S_ISFIFO(st.st_mode)) return EntryKind::kFifo;
-  if (S_ISSOCK(st.st_mode)) return EntryKind::kSocket;
-  return EntryKind::kDevice;
+  if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) {
+    const UniqueFd inner(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner.Valid()) return false;
+    std::vector<std::string> names;
+    if (depth > 256 || !ListFolder(inner.Get(), names)) return false;
+    bool ok = true;
+    for (const std::string& entry : names) ok = RemoveTreeAt(inner.Get(), entry, depth + 1) && ok;
+    return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+  }
+  return ::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+bool RemoveTreeIn(int folderFd, const std::string& name) {
+  if (folderFd < 0 || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+  const bool removed = RemoveTreeAt(folderFd, name, 0);
+  NoteFolderWrite();
+  return removed;
 }
 
 int64_t ReadFile(int fd, void* destination, uint64_t length) {
@@ -412,14 +630,14 @@ namespace {
 bool StatGamePath(std::string_view gamePath, struct stat& st) {
   bool complete = false;
   const std::string path = Resolve(gamePath, complete);
-  return complete && StatPath(path, st);
+  return complete && StatNoLinks(path, st);
 }
 
 }  // namespace
 
 int64_t FileSizeAt(std::string_view gamePath) {
   struct stat st;
-  if (!StatGamePath(gamePath, st) || S_ISDIR(st.st_mode)) return -1;
+  if (!StatGamePath(gamePath, st) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
@@ -458,73 +676,94 @@ bool WriteFileAtomic(std::string_view gamePath, std::string_view data) {
 }
 
 bool CreateDirectory(std::string_view gamePath) {
-  std::string path = ResolvePath(gamePath);
-  if (path.empty()) return false;
-  const bool made = ::mkdir(path.c_str(), 0755) == 0;
-  const int error = errno;
-  NoteFolderWrite();
-  if (made) return true;
-  errno = error;
-  struct stat st;
-  return errno == EEXIST && StatPath(path, st) && S_ISDIR(st.st_mode);
+  std::string leaf;
+  const UniqueFd parent = OpenGameParent(gamePath, leaf);
+  if (!parent.Valid()) return false;
+  // Made in the folder it was checked to be in; what has the name already must be a folder
+  // itself, not a link to one.
+  return MakeFolderIn(parent.Get(), leaf).Valid();
 }
 
 bool CreateDirectories(std::string_view gamePath) {
   std::string path = ResolvePath(gamePath);
   if (path.empty()) return false;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      std::string prefix = path.substr(0, i);
-      const bool failed = ::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST;
-      NoteFolderWrite();
-      if (failed) return false;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path[0] == '/') {
+    // An absolute path is the program's own (the settings' folder in the home folder, which
+    // may well lie behind a link): made as it stands, as OpenHostNoLinks opens such paths.
+    for (size_t i = 1; i <= path.size(); ++i) {
+      if (i == path.size() || path[i] == '/') {
+        const bool failed = ::mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST;
+        NoteFolderWrite();
+        if (failed) return false;
+      }
     }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
-  struct stat st;
-  return StatPath(path, st) && S_ISDIR(st.st_mode);
+  // Each folder made (or found) in the one before it, by descriptors: a link on the way stops.
+  UniqueFd at(OpenNoLinks(std::string("."), O_RDONLY | O_DIRECTORY, 0));
+  for (size_t i = 0; i < path.size() && at.Valid();) {
+    size_t end = path.find('/', i);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(i, end - i);
+    i = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      at = UniqueFd(::openat(at.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      continue;
+    }
+    at = MakeFolderIn(at.Get(), component);
+  }
+  return at.Valid();
 }
 
 bool DeleteFile(std::string_view gamePath) {
-  std::string path = ResolvePath(gamePath);
+  std::string leaf;
+  const UniqueFd parent = OpenGameParent(gamePath, leaf);
   struct stat st;
-  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  // A link's own mode means nothing, and chmod would change the file it points at.
-  if (!S_ISLNK(st.st_mode)) ::chmod(path.c_str(), st.st_mode | S_IWUSR);
-  const bool removed = ::unlink(path.c_str()) == 0;
+  if (!parent.Valid() || ::fstatat(parent.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  // A link's own mode means nothing, and a chmod through it would change the file it points at.
+  if (!S_ISLNK(st.st_mode)) ::fchmodat(parent.Get(), leaf.c_str(), st.st_mode | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+  const bool removed = ::unlinkat(parent.Get(), leaf.c_str(), 0) == 0;
   NoteFolderWrite();
   return removed;
 }
 
 bool RemoveFolderTree(std::string_view gamePath) {
-  std::error_code ec;
-  std::filesystem::remove_all(ResolvePath(gamePath), ec);
-  NoteFolderWrite();
-  return !ec;
+  std::string leaf;
+  const UniqueFd parent = OpenGameParent(gamePath, leaf);
+  if (!parent.Valid()) return errno == ENOENT;
+  return RemoveTreeIn(parent.Get(), leaf);
 }
 
 bool ReplaceFolder(std::string_view preparedGamePath, std::string_view targetGamePath) {
-  namespace fs = std::filesystem;
+  std::string preparedLeaf, targetLeaf;
+  const UniqueFd preparedParent = OpenGameParent(preparedGamePath, preparedLeaf);
+  const UniqueFd targetParent = OpenGameParent(targetGamePath, targetLeaf);
+  return ReplaceFolderIn(preparedParent.Get(), preparedLeaf, targetParent.Get(), targetLeaf);
+}
+
+bool ReplaceFolderIn(int preparedFolderFd, const std::string& prepared, int targetFolderFd, const std::string& target) {
   struct Noted {
     ~Noted() { NoteFolderWrite(); }
   } noted;
-  std::string prepared = ResolvePath(preparedGamePath);
-  std::string target = ResolvePath(targetGamePath);
-  while (prepared.size() > 1 && prepared.back() == '/') prepared.pop_back();
-  while (target.size() > 1 && target.back() == '/') target.pop_back();
+  if (preparedFolderFd < 0 || targetFolderFd < 0 || target.empty() || target.find('/') != std::string::npos) return false;
+  if (EntryKindIn(preparedFolderFd, prepared) != EntryKind::kFolder) return false;
   const std::string aside = target + kReplacedFolderSuffix;
-  std::error_code ec;
-  const bool targetExists = fs::exists(fs::symlink_status(target, ec));
+  const int t = targetFolderFd;
+  const bool targetExists = EntryKindIn(t, target) != EntryKind::kMissing;
   if (targetExists) {
-    fs::remove_all(aside, ec);
-    fs::rename(target, aside, ec);
-    if (ec) return false;
+    RemoveTreeIn(t, aside);
+    if (::renameat(t, target.c_str(), t, aside.c_str()) != 0) return false;
   }
-  fs::rename(prepared, target, ec);
-  if (ec) {
-    if (targetExists) fs::rename(aside, target, ec);
+  if (::renameat(preparedFolderFd, prepared.c_str(), t, target.c_str()) != 0) {
+    if (targetExists) ::renameat(t, aside.c_str(), t, target.c_str());
     return false;
   }
-  if (targetExists) fs::remove_all(aside, ec);
+  if (targetExists) RemoveTreeIn(t, aside);
   return true;
 }
 
@@ -622,17 +861,23 @@ bool DiskFind::Start(std::string_view gamePathPattern, FindEntry& first) {
   bool complete = true;
   std::string hostFolder = folder.empty() ? (cut == 0 ? std::string("/") : std::string(".")) : Resolve(folder, complete);
   if (!complete) return false;
-  DIR* dir = ::opendir(hostFolder.c_str());
-  if (!dir) return false;
+  // The folder opened with no link on its way, and each entry looked at as it is: a link is
+  // listed (a file of no size) but never followed, so its target is neither listed nor read.
+  const int folderFd = OpenNoLinks(hostFolder, O_RDONLY | O_DIRECTORY, 0);
+  DIR* dir = folderFd >= 0 ? ::fdopendir(folderFd) : nullptr;
+  if (!dir) {
+    if (folderFd >= 0) ::close(folderFd);
+    return false;
+  }
   while (dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);
     if (!MatchOsWildcard(pattern, name)) continue;
     FindEntry entry;
     entry.name = std::string(name);
     struct stat st;
-    if (::stat(JoinHost(hostFolder, entry.name).c_str(), &st) == 0) {
+    if (::fstatat(folderFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       entry.isDirectory = S_ISDIR(st.st_mode);
-      entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+      entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     }
     entries_.push_back(std::move(entry));
   }

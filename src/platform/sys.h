@@ -77,6 +77,71 @@ bool ListHostFolder(const std::string& hostFolder, std::vector<std::string>& nam
 // What a folder entry is, without following a link.
 enum class EntryKind { kMissing, kFile, kFolder, kLink, kFifo, kDevice, kSocket };
 EntryKind HostEntryKind(const std::string& hostPath);
+
+// ---------------------------------------------------------------- paths walked by descriptors
+
+// The game reads, writes, moves and deletes only through real folders of its own: a host path
+// relative to the working folder is opened with no link followed in any of its components (the
+// kernel walks it in one step with RESOLVE_NO_SYMLINKS, or each component is openat'd with
+// O_NOFOLLOW, folders with O_DIRECTORY, where it cannot), so that what was checked is what is
+// used. An absolute path is one the program made itself (an archive it mounted, the folder it
+// runs from) and is opened as it stands. -1 with errno (ELOOP or ENOTDIR for a link).
+int OpenHostNoLinks(const std::string& hostPath, int flags, unsigned mode = 0);
+// Tests make the component-by-component walk stand in for the kernel's one-step walk.
+void UseComponentWalk(bool on);
+// A descriptor owned: closed when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = other.Release();
+    }
+    return *this;
+  }
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+// A folder of the game (a game path, resolved case-insensitively) opened for listing and as the
+// base of the calls below, every component a real folder. Invalid when it is missing, no folder
+// or reached through a link.
+UniqueFd OpenGameFolder(std::string_view gamePath);
+// The folder a game path's last component lies in, opened as OpenGameFolder opens it, and that
+// component's name on the disk (as written when it does not exist yet).
+UniqueFd OpenGameParent(std::string_view gamePath, std::string& leaf);
+// The shortest leading part of a game path that is a link on the disk, as the path writes it
+// ("" when none is): for the refusal that names it.
+std::string LinkInGamePath(std::string_view gamePath);
+// The refusal's words for such a link, naming it and what to do.
+std::string LinkRefusal(std::string_view link);
+// An entry of an open folder, looked at without following it.
+EntryKind EntryKindIn(int folderFd, const std::string& name, uint64_t* size = nullptr);
+// An ordinary file of an open folder for reading; a link, a folder, a FIFO or a device does not
+// open. -1 otherwise.
+int OpenFileIn(int folderFd, const std::string& name);
+// The names of an open folder's entries ("." and ".." left out), sorted; false when it cannot
+// be read. The descriptor stays open and its own.
+bool ListFolder(int folderFd, std::vector<std::string>& names);
+// A real folder of an open folder, created when missing. Invalid when the name is taken by
+// anything else (a link among them).
+UniqueFd MakeFolderIn(int folderFd, const std::string& name);
+// Removes an entry of an open folder: a file or a link itself (never what it points at), or a
+// folder with everything in it, emptied by descriptors. A missing entry counts as removed.
+bool RemoveTreeIn(int folderFd, const std::string& name);
+
 // Reads up to `length` bytes; returns the count (0 at the end) or -1 on error.
 int64_t ReadFile(int fd, void* destination, uint64_t length);
 // Moves the file position; origin 0 start, 1 current, 2 end. Returns the new position or -1.
@@ -85,7 +150,7 @@ int64_t SeekFile(int fd, int64_t offset, int origin);
 int64_t FileSize(int fd);
 void CloseFile(int fd);
 
-// Size of the file at a path, or -1 when it does not exist or is a folder.
+// Size of the file at a path, or -1 when it does not exist, is a folder or is reached through a link.
 int64_t FileSizeAt(std::string_view gamePath);
 bool FileExists(std::string_view gamePath);       // a regular file
 bool DirectoryExists(std::string_view gamePath);  // a folder
@@ -111,6 +176,9 @@ bool RemoveFolderTree(std::string_view gamePath);
 // aside by an interrupted replacement is found by that name.
 constexpr const char* kReplacedFolderSuffix = ".old~";
 bool ReplaceFolder(std::string_view preparedGamePath, std::string_view targetGamePath);
+// The same within open folders (see OpenGameFolder): the prepared entry must be a folder; the
+// target (a link among what it may be) is moved aside as it is and removed by descriptors.
+bool ReplaceFolderIn(int preparedFolderFd, const std::string& prepared, int targetFolderFd, const std::string& target);
 
 // The folder of the running executable (no trailing separator), and the working folder.
 std::string ExecutableFolder();

@@ -309,7 +309,9 @@ int SaveGameCb(Widget* caller, Widget* const* arguments) {
   const std::string folder = SlotFolder(list);
   if (folder.empty()) return 0;
   const char* chosen = ChosenText(list);
-  if (chosen && std::string_view(chosen) == Texts().Get("menu_empty")) {
+  // An empty slot is saved into at once; so is a link, which the save refuses with its reason
+  // (no question to confirm overwriting what is not there).
+  if (chosen && (std::string_view(chosen) == Texts().Get("menu_empty") || !platform::LinkInGamePath(folder).empty())) {
     SaveGameClockStopped(folder.c_str());
     FillSaveSlotList(*list);
     return 0;
@@ -531,10 +533,18 @@ int MenuFinalExit(Widget*, Widget* const*) {
 
 void FillSaveSlotList(MenuList& list) {
   std::vector<std::string> labels;
-  labels.push_back(Texts().Get("menu_quicksave"));
-  labels.push_back(Texts().Get("menu_autosave1"));
-  for (int slot = 2; slot < kSaveSlotCount; ++slot) {
-    labels.push_back(ReadSlotLabel(std::string("save\\") + kSaveSlotNames[slot] + "\\name"));
+  for (int slot = 0; slot < kSaveSlotCount; ++slot) {
+    const std::string folder = std::string("save\\") + kSaveSlotNames[slot];
+    // A slot that is a link (or lies in one) is never saved into nor read: the page says why,
+    // and what to do, in place of the slot's title (short enough for the list's width; the log
+    // line of a save refused there says the rest).
+    if (const std::string link = platform::LinkInGamePath(folder); !link.empty()) {
+      labels.push_back(link.substr(link.find_last_of("\\/") + 1) + " is a link: make it a folder");
+    } else if (slot < 2) {
+      labels.push_back(Texts().Get(slot == 0 ? "menu_quicksave" : "menu_autosave1"));
+    } else {
+      labels.push_back(ReadSlotLabel(folder + "\\name"));
+    }
   }
   FillList(list, labels);
 }

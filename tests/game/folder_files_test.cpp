@@ -169,5 +169,141 @@ TEST_F(FolderFilesTest, SlotLeftInTheMiddleOfASwapIsRecovered) {
   EXPECT_EQ(dir_.Read("save/slot1/game_data.def"), "new game");
 }
 
+
+// Folders of a save that are links to a folder outside the game folder: nothing outside is
+// listed, deleted, written or moved, whatever the copy or the emptying meets.
+class FolderLinksTest : public FolderFilesTest {
+ public:
+  FolderLinksTest() {
+    outside_.Write("notes.txt", "someone's notes");
+    outside_.Write("photos/one.jpg", "a photo");
+    before_ = Outside();
+  }
+  std::vector<std::string> Outside() const { return outside_.Tree(); }
+  void Link(const std::string& relative) const { fs::create_directory_symlink(outside_.path(), dir_.Path(relative)); }
+
+  test::TempDir outside_;
+  std::vector<std::string> before_;
+};
+
+TEST_F(FolderLinksTest, AWorkFolderThatIsALinkIsReplacedByAFolderOfItsOwn) {
+  fs::create_directories(dir_.Path("save"));
+  Link("save/work");
+  EXPECT_EQ(DeleteFolderFiles("save\\work"), kFolderOk);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_.Path("save/work"))));
+  EXPECT_TRUE(fs::is_empty(dir_.Path("save/work")));
+  EXPECT_EQ(Outside(), before_);
+  // The same for the folder a save writes into first.
+  fs::remove(dir_.Path("save/work"));
+  Link("save/work");
+  EXPECT_TRUE(MakeOwnFolder("SAVE\\Work"));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir_.Path("save/work"))));
+  EXPECT_EQ(Outside(), before_);
+  // Below a link nothing is emptied nor made: the link is not the game's to replace.
+  fs::remove_all(dir_.Path("save"));
+  Link("save");
+  EXPECT_EQ(DeleteFolderFiles("save\\photos"), kFolderCannotSearch);
+  EXPECT_FALSE(MakeOwnFolder("save\\work"));
+  EXPECT_EQ(Outside(), before_);
+}
+
+TEST_F(FolderLinksTest, NothingIsCopiedIntoOrOutOfALink) {
+  const struct {
+    const char* what;
+    const char* link;      // the entry made a link to the outside folder
+    const char* source;
+    const char* target;
+    int result;
+  } cases[] = {
+      {"the slot", "save/slot1", "save\\work", "save\\slot1", kFolderIsLink},
+      {"the folder the slot lies in", "saves", "save\\work", "saves\\slot1", kFolderIsLink},
+      {"the source", "save/from", "save\\from", "save\\slot1", kFolderCannotSearch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.Path("save"));
+    fs::remove_all(dir_.Path("saves"));
+    dir_.Write("save/work/game_data.def", "new game");
+    Link(c.link);
+    EXPECT_EQ(CopyFolderFiles(c.source, c.target), c.result);
+    EXPECT_TRUE(fs::is_symlink(dir_.Path(c.link)));
+    EXPECT_EQ(Outside(), before_);
+  }
+  // Staging and backup names that are links are removed themselves, and the copy goes on.
+  fs::remove_all(dir_.Path("save"));
+  dir_.Write("save/work/game_data.def", "new game");
+  dir_.Write("save/slot1/game_data.def", "old game");
+  Link("save/slot1.new~");
+  Link("save/slot1.old~");
+  EXPECT_EQ(CopyFolderFiles("save\\work", "save\\slot1"), kFolderOk);
+  EXPECT_EQ(dir_.Read("save/slot1/game_data.def"), "new game");
+  ExpectNoLeftovers("save");
+  EXPECT_EQ(Outside(), before_);
+  // A backup left as a link with no slot is not taken for the slot.
+  fs::remove_all(dir_.Path("save/slot1"));
+  Link("save/slot1.old~");
+  EXPECT_EQ(CopyFolderFiles("save\\work", "save\\slot1"), kFolderOk);
+  EXPECT_FALSE(fs::is_symlink(dir_.Path("save/slot1")));
+  EXPECT_EQ(Listing("save/slot1"), (std::set<std::string>{"game_data.def"}));
+  EXPECT_EQ(Outside(), before_);
+}
+
+TEST_F(FolderFilesTest, ACopyWithLimitsAndACheckOfWhatItStaged) {
+  dir_.Write("save/slot3/a", std::string(100, 'a'));
+  dir_.Write("save/slot3/b", std::string(50, 'b'));
+  dir_.Write("save/work/old", "old");
+  const std::vector<std::string> files = {"a", "b"};
+  struct Case {
+    const char* what;
+    uint64_t fileBytes, totalBytes;
+    bool checkPasses;
+    int result;
+  };
+  const Case cases[] = {
+      {"a file over the file limit", 99, 1000, true, kFolderTooLarge},
+      {"the files together over the slot limit", 100, 149, true, kFolderTooLarge},
+      {"the check refuses the staged copy", 100, 150, false, kFolderCheckFailed},
+      {"within both limits", 100, 150, true, kFolderOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderCopyOptions options;
+    options.fileBytes = c.fileBytes;
+    options.totalBytes = c.totalBytes;
+    std::string checked;
+    options.checkStaged = [&](const std::string& staged) {
+      // The check reads the staged copy, beside the target, with every file copied.
+      checked = staged;
+      EXPECT_EQ(dir_.Read("save/work.new~/a"), std::string(100, 'a'));
+      EXPECT_EQ(dir_.Read("save/work.new~/b"), std::string(50, 'b'));
+      return c.checkPasses;
+    };
+    EXPECT_EQ(CopyFolderFiles("save\\slot3", "save\\work", files, options), c.result);
+    EXPECT_EQ(checked.empty(), c.result == kFolderTooLarge);
+    if (!checked.empty()) {
+      EXPECT_EQ(checked, "save\\work.new~");
+    }
+    EXPECT_EQ(Listing("save/work"), c.result == kFolderOk ? (std::set<std::string>{"a", "b"}) : (std::set<std::string>{"old"}));
+    ExpectNoLeftovers("save");
+  }
+}
+
+TEST_F(FolderFilesTest, WhatTheCheckReadIsWhatTakesTheTargetsPlace) {
+  // The slot's file is swapped for another after it was copied and while the check reads the
+  // staged copy: the target gets what the check read.
+  dir_.Write("save/slot3/east_wave", "checked");
+  FolderCopyOptions options;
+  std::string read;
+  options.checkStaged = [&](const std::string& staged) {
+    dir_.Write("save/slot3/east_wave.swap", std::string(1 << 20, 'x'));
+    fs::rename(dir_.Path("save/slot3/east_wave.swap"), dir_.Path("save/slot3/east_wave"));
+    read = dir_.Read(staged == "save\\work.new~" ? "save/work.new~/east_wave" : "");
+    return true;
+  };
+  EXPECT_EQ(CopyFolderFiles("save\\slot3", "save\\work", {"east_wave"}, options), kFolderOk);
+  EXPECT_EQ(read, "checked");
+  EXPECT_EQ(dir_.Read("save/work/east_wave"), "checked");
+}
+
 }  // namespace
 }  // namespace kvz

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +25,7 @@
 #include "entities/template_loading.h"
 #include "mission/briefing_player.h"
 #include "mission/mission_fixture.h"
+#include "mission/mission_files.h"
 #include "mission/object_files.h"
 #include "platform/sys.h"
 #include "support/fake_game_clock.h"
@@ -421,6 +429,89 @@ TEST_F(LoadGameTest, ABadSlotIsRefusedAndSaveWorkStaysAsItWas) {
     EXPECT_EQ(ui_.messages, (std::vector<std::string>{"Game not loaded !!!!"}));
     EXPECT_NE(Logged().find(c.logged), std::string::npos) << c.logged;
   }
+}
+
+
+// A unit block as the game writes it (every command of an entity's save, with values a game
+// reaches), for the largest save the per-file bounds allow.
+std::string WrittenUnitBlock(uint32_t id) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "object2 \"tank\" 0x%08x {\n\tprev_time 12345.678900;\n\tservice_energy 100.000000;\n"
+                "\tposition 10 40 10;\n\tanim_position 10.000000 40.000000 10.000000;\n\tdirection 128;\n"
+                "\thealh 80;\n\tupgrade 0;\n\tdestruction_time_begin 0.000000;\n\tdestruction_time 0.000000;\n"
+                "\tis_dead 0;\n\tcon_priority 1.000000;\n\tscrap_resources 0 0 0 0;\n}\n\n",
+                id);
+  return text;
+}
+
+// The largest save the per-file bounds allow (each of the thirteen players' object files of an
+// isle at the 16,384 objects a file may hold, as the game writes them) lies within the slot's
+// limit and loads.
+TEST_F(LoadGameTest, TheLargestSaveThePerFileBoundsAllowLoads) {
+  GoodSlot();
+  uint64_t objectBytes = 0;
+  for (int player = 0; player < kPlayerCount; ++player) {
+    std::string text;
+    text.reserve(size_t{kMaxObjectsPerFile} * 360);
+    for (int i = 0; i < kMaxObjectsPerFile; ++i) text += WrittenUnitBlock(static_cast<uint32_t>(player << 24 | (i + 1)));
+    Write("save\\save0003\\" + ObjectFileName("north", player), text);
+    objectBytes += text.size();
+  }
+  // A mission of eleven isles and the objects on none would write twelve such sets.
+  EXPECT_LT(objectBytes * 12, kMaxSaveSlotBytes);
+  EXPECT_EQ(LoadGame("save\\save0003"), kLoadGameFiled) << Logged();
+  EXPECT_EQ(Folder("save\\work"), Folder("save\\save0003"));
+}
+
+// Another process swaps a file of the slot between a small one and one of 200 MB while loads
+// run: a load either refuses the slot or brings in the small file, never the large one that no
+// check read.
+TEST_F(LoadGameTest, AFileSwappedWhileTheSlotLoadsIsNeverLoadedUnchecked) {
+  GoodSlot();
+  const std::string small = "resource {\n\tadd_spawn_unit \"tank\";\n}\n";
+  Write("save\\save0003\\east_wave", small);
+  // The large one waits beside the slot and takes the small one's place, and back, and so on.
+  Write("save\\east_wave.swap", "");
+  fs::resize_file(log_.dir().Path("save/east_wave.swap"), 200u << 20);
+  const std::string a = log_.dir().Path("save/save0003/east_wave");
+  const std::string b = log_.dir().Path("save/east_wave.swap");
+  // One swap at some moment of each load (the swapper's own pace), so that loads begin with
+  // either file and meet the other one anywhere in their course.
+  std::atomic<bool> stop{false};
+  std::atomic<int> started{0};
+  std::thread swapper([&] {
+    int seen = 0;
+    while (!stop) {
+      const int now = started.load();
+      if (now == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      seen = now;
+      ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    }
+  });
+  int loaded = 0, refused = 0;
+  for (int i = 0; i < 2000 && (i < 40 || loaded == 0 || refused == 0); ++i) {
+    ++started;
+    const int result = LoadGame("save\\save0003");
+    if (result == kLoadGameFiled) {
+      ++loaded;
+      EXPECT_EQ(Read("save\\work\\east_wave"), small);
+    } else {
+      ++refused;
+      EXPECT_EQ(result, kLoadGameRefused);
+    }
+    for (const auto& e : fs::directory_iterator(log_.dir().Path("save/work"))) {
+      EXPECT_LE(fs::file_size(e.path()), MaxSaveFileBytes()) << e.path();
+    }
+  }
+  stop = true;
+  swapper.join();
+  // Both happened: the swaps reached the loads, and a load between them went through.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(loaded, 0);
 }
 
 // ---------------------------------------------------------------- small files

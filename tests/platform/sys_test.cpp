@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -222,7 +223,10 @@ TEST(SysFiles, OnlyOrdinaryFilesOpenAndAFifoDoesNotWait) {
   EXPECT_EQ(OpenFileRead("zero"), -1);
   std::string text;
   EXPECT_FALSE(ReadWholeFile("pipe", text));
-  ASSERT_TRUE(ReadWholeFile("alias", text));
+  // A link is not followed, even to an ordinary file beside it: the game reads only files of
+  // its own.
+  EXPECT_FALSE(ReadWholeFile("alias", text));
+  ASSERT_TRUE(ReadWholeFile("plain.txt", text));
   EXPECT_EQ(text, "text");
   // Without following links, only the ordinary file opens.
   const int fd = OpenHostFileNoFollow(dir.Path("plain.txt"));
@@ -242,6 +246,107 @@ TEST(SysFiles, OnlyOrdinaryFilesOpenAndAFifoDoesNotWait) {
   ASSERT_EQ(::stat("plain.txt", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
+
+// A game folder whose folders and files are links to a folder outside it: whatever the game does
+// with a path through one of them, the outside stays as it was. Run through the kernel's walk
+// and through the component-by-component one that stands in for it.
+class SysLinks : public ::testing::TestWithParam<bool> {
+ public:
+  void SetUp() override {
+    UseComponentWalk(GetParam());
+    outside_.Write("secret", "outside contents");
+    outside_.Write("deep/inner", "inner contents");
+    game_.Write("real/own", "own");
+    ASSERT_EQ(::symlink(outside_.path().c_str(), game_.Path("data").c_str()), 0);
+    ASSERT_EQ(::symlink(outside_.Path("secret").c_str(), game_.Path("real/alias").c_str()), 0);
+    ASSERT_EQ(::symlink(outside_.Path("deep").c_str(), game_.Path("real/sub").c_str()), 0);
+  }
+  void TearDown() override { UseComponentWalk(false); }
+
+  std::vector<std::string> Outside() const { return outside_.Tree(); }
+
+  test::TempDir outside_;
+  test::TempDir game_;
+};
+
+TEST_P(SysLinks, NothingIsReadWrittenOrDeletedThroughALink) {
+  const std::vector<std::string> before = Outside();
+  test::ScopedChdir cd(game_.path());
+  std::string text;
+  // Reads and looks.
+  for (const char* path : {"data\\secret", "DATA\\Deep\\inner", "real\\alias", "real\\sub\\inner", "Real\\SUB\\Inner"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(OpenFileRead(path), -1);
+    EXPECT_FALSE(ReadWholeFile(path, text));
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(FileSizeAt(path), -1);
+  }
+  EXPECT_FALSE(DirectoryExists("data"));
+  EXPECT_FALSE(DirectoryExists("real\\sub"));
+  EXPECT_FALSE(OpenGameFolder("data\\deep").Valid());
+  FindEntry entry;
+  DiskFind find;
+  EXPECT_FALSE(find.Start("data\\*", entry));
+  EXPECT_FALSE(find.Start("real\\sub\\*", entry));
+  ASSERT_TRUE(find.Start("real\\*", entry));  // the links are listed, never followed
+  std::vector<std::string> listed;
+  do {
+    if (entry.name == "." || entry.name == "..") continue;
+    listed.push_back(entry.name + (entry.isDirectory ? "/" : "") + " " + std::to_string(entry.size));
+  } while (find.Next(entry));
+  EXPECT_EQ(listed, (std::vector<std::string>{"alias 0", "own 3", "sub 0"}));
+  std::vector<std::string> names;
+  EXPECT_FALSE(ListHostFolder("data", names));
+  EXPECT_EQ(HostEntryKind("data"), EntryKind::kLink);
+  EXPECT_EQ(HostEntryKind("data/secret"), EntryKind::kMissing);
+  // The link that a refusal names.
+  EXPECT_EQ(LinkInGamePath("Data\\deep\\inner"), "Data");
+  EXPECT_EQ(LinkInGamePath("real\\SUB\\inner"), "real\\SUB");
+  EXPECT_EQ(LinkInGamePath("real\\own"), "");
+  EXPECT_EQ(LinkInGamePath("real\\missing\\x"), "");
+  // Writes, creations and deletions below a link fail.
+  EXPECT_FALSE(WriteFileAtomic("data\\secret", "overwritten"));
+  EXPECT_FALSE(WriteFileAtomic("data\\new", "new"));
+  EXPECT_FALSE(WriteFileAtomic("real\\sub\\inner", "overwritten"));
+  EXPECT_FALSE(CreateDirectory("data\\made"));
+  EXPECT_FALSE(CreateDirectories("real\\sub\\made\\deeper"));
+  EXPECT_FALSE(CreateDirectory("data"));  // a link is no folder
+  EXPECT_FALSE(DeleteFile("data\\secret"));
+  EXPECT_FALSE(DeleteFile("real\\sub\\inner"));
+  EXPECT_FALSE(RemoveFolderTree("data\\deep"));
+  EXPECT_FALSE(ReplaceFolder("real", "data\\deep"));
+  EXPECT_EQ(Outside(), before);
+  // A link in the game's own folder is replaced or removed itself, never what it points at.
+  EXPECT_TRUE(WriteFileAtomic("real\\alias", "a file of its own now"));
+  EXPECT_EQ(HostEntryKind("real/alias"), EntryKind::kFile);
+  EXPECT_TRUE(DeleteFile("real\\alias"));
+  EXPECT_TRUE(RemoveFolderTree("real\\sub"));
+  EXPECT_EQ(HostEntryKind("real/sub"), EntryKind::kMissing);
+  ASSERT_EQ(::symlink(outside_.Path("deep").c_str(), "real/sub"), 0);
+  EXPECT_TRUE(RemoveFolderTree("real"));  // emptied by descriptors: the link inside goes itself
+  EXPECT_EQ(HostEntryKind("real"), EntryKind::kMissing);
+  EXPECT_TRUE(RemoveFolderTree("data"));
+  EXPECT_EQ(HostEntryKind("data"), EntryKind::kMissing);
+  EXPECT_EQ(Outside(), before);
+  // The same paths once they are folders of the game's own work as before.
+  EXPECT_TRUE(CreateDirectories("Data\\deep"));
+  EXPECT_TRUE(WriteFileAtomic("data\\DEEP\\inner", "own inner"));
+  ASSERT_TRUE(ReadWholeFile("DATA\\deep\\INNER", text));
+  EXPECT_EQ(text, "own inner");
+  EXPECT_EQ(Outside(), before);
+  // An absolute path is the program's own (the settings' folder in a home folder that may lie
+  // behind a link) and is used as it stands.
+  ASSERT_EQ(::symlink(outside_.path().c_str(), "home"), 0);
+  const std::string settings = game_.Path("home") + "/config/korvane";
+  EXPECT_TRUE(CreateDirectories(settings));
+  EXPECT_TRUE(WriteFileAtomic(settings + "/settings", "values"));
+  ASSERT_TRUE(ReadWholeFile(settings + "/settings", text));
+  EXPECT_EQ(text, "values");
+  EXPECT_EQ(outside_.Read("config/korvane/settings"), "values");
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, SysLinks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "EachComponent" : "Kernel"; });
 
 TEST(SysPaths, PlainNamesAndPathsInsideTheGameFolder) {
   const struct {

@@ -129,6 +129,15 @@ play_loose_file() {
   echo "$path"
 }
 
+# Player P (2 and up) added to the demo mission as a computer player of the computer's
+# alliance; its entities come from an object file "playerP" in an isle's folder.
+play_add_computer_player() {
+  local def
+  def=$(play_loose_file 'data\scenarios\demo\demo\mission.def') || exit 1
+  sed -i "s/^\tplayer_control \"Computer\" 1.000000 1.000000;\$/&\n\tplayer_control \"Computer\" $1.000000 1.000000;/" "$def"
+  grep -q "player_control \"Computer\" $1" "$def" || play_fail "cannot add player $1 to the mission"
+}
+
 # The folder of the isle of player P in the game folder (made when missing), as kvz-mission
 # finds it in the mission: an object file "playerN" put there brings player N's entities onto
 # that isle beside the mission's own. Called as isle=$(play_isle_folder P) || exit 1.

@@ -60,9 +60,7 @@ play_make_demo
 play_quick_computer
 # Player 2: a computer player of the computer's alliance, with one weakened tank 58 units north of
 # tank 3, looking away from it, on the north isle.
-def=$(play_loose_file 'data\scenarios\demo\demo\mission.def') || exit 1
-sed -i 's/^\tplayer_control "Computer" 1.000000 1.000000;$/&\n\tplayer_control "Computer" 2.000000 1.000000;/' "$def"
-grep -q 'player_control "Computer" 2' "$def" || play_fail "cannot add player 2 to the mission"
+play_add_computer_player 2
 isle=$(play_isle_folder 0) || exit 1
 printf 'object2 "nashorn" %s {\n\tposition -13664 60 -14150;\n\tdirection 2;\n\thealh 20;\n}\n' $ENEMY > "$isle/player2"
 # The fight is one shot, and a shot's inaccuracy is rolled from the game's random sequence, which

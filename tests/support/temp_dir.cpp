@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,23 @@ void TempDir::Write(std::string_view relative, std::string_view contents) const 
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::vector<std::string> TempDir::Tree() const {
+  namespace fs = std::filesystem;
+  std::vector<std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(path_)) {
+    const std::string relative = e.path().string().substr(path_.size() + 1);
+    if (e.is_symlink()) {
+      entries.push_back(relative + "->" + fs::read_symlink(e.path()).string());
+    } else if (e.is_directory()) {
+      entries.push_back(relative + "/");
+    } else {
+      entries.push_back(relative + "=" + Read(relative));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 std::string TempDir::Read(std::string_view relative) const {

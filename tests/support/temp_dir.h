@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvz::test {
 
@@ -22,6 +23,9 @@ class TempDir {
   void Write(std::string_view relative, std::string_view contents) const;
   std::string Read(std::string_view relative) const;
   bool Exists(std::string_view relative) const;
+  // Every entry below the folder, sorted: "sub/" for a folder, "sub/file=contents" for a file,
+  // "name->target" for a link; to compare a folder before and after what must not change it.
+  std::vector<std::string> Tree() const;
 
  private:
   std::string path_;
