@@ -30,6 +30,7 @@
 #include "net/game_net_services.h"
 #include "net/game_server.h"
 #include "net/net_context.h"
+#include "platform/gfx/backend.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
 #include "platform/window/message_box.h"
@@ -352,7 +353,13 @@ class AppTest : public ::testing::Test {
       app_ = std::make_unique<CGameApp>();
       app_->Env().detectVersion = FakeProbe;
       app_->Env().shiftHeld = FakeShift;
-      app_->Env().loadGraphicsDriver = [] { Record("LoadGraphicsDriver"); };
+      // Recorded, and the driver loaded and kept as the game's own step keeps it: every window
+      // these tests open would otherwise load Mesa's driver anew and lose a block of its start
+      // at each unload (the sanitizer build's leak check then fails the program).
+      app_->Env().loadGraphicsDriver = [] {
+        Record("LoadGraphicsDriver");
+        platform::gfx::WaitForGlDriver();
+      };
       app_->Env().musicDecoderReady = [] { return true; };
     }
     return *app_;

@@ -214,5 +214,11 @@ HResult UseWindow(SDL_Window* window, std::string* error = nullptr);
 // work instead of inside the window's context creation, which finds them loaded. Does nothing
 // after its first call; a library it cannot find or open is left to its usual loader.
 void StartLoadingGlDriver();
+// StartLoadingGlDriver, then waits until what it opens is open. Those libraries stay loaded until
+// the process ends, whatever SDL opens and closes: a program that opens and closes windows (a
+// test program does, many times) then loads Mesa's driver once, as the game does, instead of
+// once per window, and the memory the driver keeps from its start stays reachable instead of
+// lost at each unload.
+void WaitForGlDriver();
 
 }  // namespace kvz::platform::gfx

@@ -111,7 +111,10 @@ void MapInDriverPages(std::vector<uintptr_t> known) {
 // it is given); the later loads by SDL, the GL vendor library and Mesa take them as loaded.
 void LoadGlDriver() {
   struct Done {
-    ~Done() { driverLoaded.store(true, std::memory_order_release); }
+    ~Done() {
+      driverLoaded.store(true, std::memory_order_release);
+      driverLoaded.notify_all();
+    }
   } done;
   void* vendor = dlopen(detail::GlVendorLibrary(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY")),
                         RTLD_NOW | RTLD_LOCAL);
@@ -167,7 +170,8 @@ void StartLoadingGlDriver() {
     try {
       std::thread(LoadGlDriver).detach();
     } catch (const std::system_error&) {
-      // No thread: the context's creation loads them as before.
+      // No thread: they are loaded here, which the context's creation would have done anyway.
+      LoadGlDriver();
       return true;
     }
     try {
@@ -178,6 +182,11 @@ void StartLoadingGlDriver() {
     return true;
   }();
   (void)started;
+}
+
+void WaitForGlDriver() {
+  StartLoadingGlDriver();
+  driverLoaded.wait(false, std::memory_order_acquire);
 }
 
 namespace detail {
