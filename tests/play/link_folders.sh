@@ -49,8 +49,13 @@ ln -s "$OUT/player2" "$isle/player2"
 # Every run's kvz traced into a file of its own.
 REAL_KVZ=$PLAY_KVZ
 PLAY_KVZ=$PLAY_DIR/kvz_traced
+# LeakSanitizer's check at the end cannot run under a tracer (it ptraces the process itself and
+# aborts when it finds one there), so a sanitizer build's traced runs go without it; every other
+# run of the game keeps it.
 cat > "$PLAY_KVZ" <<WRAPPER
 #!/bin/sh
+ASAN_OPTIONS="\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
 exec strace -f -qq -y -e trace=file,desc -o "$PLAY_DIR/trace\$KVZ_TRACE_RUN.txt" "$REAL_KVZ" "\$@"
 WRAPPER
 chmod +x "$PLAY_KVZ"
