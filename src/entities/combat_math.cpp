@@ -583,11 +583,16 @@ bool CombatMath::FindPlacementNear(float point[3], float referenceHeight, const 
   };
   constexpr int c = ExitGrid::kCentre;
   if (grid.exits(c, c) != 0) return take(c, c, true);
+  // Ring r is searched column by column, each column top to bottom; only its border cells are
+  // visited (the outer columns whole, the inner ones at their two ends), in that same order. A
+  // crowd that fills the spot's surroundings used to walk every cell inside each ring as well,
+  // which made a full search of the grid cubic in its radius.
   for (int r = 1; r <= c; ++r) {
     for (int k = c - r; k <= c + r; ++k) {
-      for (int m = c - r; m <= c + r; ++m) {
-        const bool border = k == c - r || k == c + r || m == c - r || m == c + r;
-        if (border && grid.exits(k, m) != 0) return take(k, m, false);
+      const bool outer = k == c - r || k == c + r;
+      const int step = outer ? 1 : 2 * r;
+      for (int m = c - r; m <= c + r; m += step) {
+        if (grid.exits(k, m) != 0) return take(k, m, false);
       }
     }
   }

@@ -149,10 +149,39 @@ int CollectGridEntities(int32_t x0, int32_t z0, int32_t x1, int32_t z1, const En
   const Grid* grid = RunningWorldGrid();
   if (grid == nullptr || capacity <= 0) return 0;
   int n = 0;
+  // An entity standing on several tiles is collected once, where it is first met. Past a few
+  // dozen entities those taken so far are remembered in a small open-addressed set: comparing
+  // each one with every entity collected before it cost a crowd of hundreds on one spot (a unit
+  // placed beside others at a mission's load) a quarter of a million comparisons a fill.
+  constexpr int kLinearUpTo = 32;
+  constexpr uint32_t kSeenSlots = 2048;  // a power of two, more than twice kMaxGridEntities
+  static_assert(kSeenSlots >= 2 * kMaxGridEntities && (kSeenSlots & (kSeenSlots - 1)) == 0);
+  const Entity* seen[kSeenSlots];
+  bool hashed = false;
+  // Whether `e` was in the set; puts it there.
+  auto remember = [&seen](const Entity* e) {
+    uint32_t slot = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(e) >> 4) * 2654435761u) & (kSeenSlots - 1);
+    while (seen[slot] != nullptr) {
+      if (seen[slot] == e) return true;
+      slot = (slot + 1) & (kSeenSlots - 1);
+    }
+    seen[slot] = e;
+    return false;
+  };
   auto add = [&](Entity* e) {
     if (e == nullptr || n >= capacity) return;
-    for (int k = 0; k < n; ++k)
-      if (out[k] == e) return;
+    if (hashed) {
+      if (remember(e)) return;
+    } else {
+      for (int k = 0; k < n; ++k)
+        if (out[k] == e) return;
+      if (n + 1 >= kLinearUpTo && capacity <= kMaxGridEntities) {
+        std::fill(std::begin(seen), std::end(seen), nullptr);
+        for (int k = 0; k < n; ++k) remember(out[k]);
+        remember(e);
+        hashed = true;
+      }
+    }
     out[n++] = e;
   };
   // Tiles are 64 world units; clamp to the 2048 tiles of the grid.

@@ -183,7 +183,11 @@ void StampFootprint(const Entity& entity, int32_t cornerX, int32_t cornerZ, int 
 
 // Marks the cells of a grid (corner, pitch, side) under every entity that stands on ground
 // there (StampFootprint), at most kMaxGridEntities of them; with `perceivedOnly` only those the
-// local player's team perceives.
+// local player's team perceives. `mark` must give a cell the same word however often it is
+// called for it (every fill's mark sets the cell's slope class): an entity whose footprint,
+// integer position and facing are those of the entity stamped just before it covers the same
+// cells, and is skipped, so that a crowd stacked on one spot is stamped once, not hundreds of
+// times a fill.
 template <typename Mark>
 void StampGroundEntities(const Entity* self, int32_t cornerX, int32_t cornerZ, int pitch, int side,
                          bool perceivedOnly, Mark&& mark) {
@@ -192,9 +196,18 @@ void StampGroundEntities(const Entity* self, int32_t cornerX, int32_t cornerZ, i
   const int n = CollectGridEntities(cornerX, cornerZ, cornerX + extent - 1, cornerZ + extent - 1, self,
                                     perceivedOnly ? &PerceivedFreeEntity : &GroundFreeEntity, found,
                                     kMaxGridEntities);
+  const Entity* last = nullptr;
+  auto sameStamp = [](const Entity& a, const Entity& b) {
+    const UnitProjection* fa = a.unitTemplate ? a.unitTemplate->footprint.get() : nullptr;
+    const UnitProjection* fb = b.unitTemplate ? b.unitTemplate->footprint.get() : nullptr;
+    return fa == fb && a.state->position[0] == b.state->position[0] && a.state->position[2] == b.state->position[2] &&
+           (a.state->facing & 7) == (b.state->facing & 7);
+  };
   for (int k = 0; k < n; ++k) {
     if (!StandsOnGround(found[k], self) || (perceivedOnly && !PerceivedByLocalTeam(found[k]))) continue;
+    if (last != nullptr && sameStamp(*last, *found[k])) continue;
     StampFootprint(*found[k], cornerX, cornerZ, pitch, side, mark);
+    last = found[k];
   }
 }
 

@@ -552,6 +552,30 @@ TEST_F(PlacementTest, SearchesRingsRowByRow) {
   EXPECT_FALSE(Place(*tank_, 0.0f, 0.0f));
 }
 
+TEST_F(PlacementTest, TakesTheFirstFreeCellOfTheInnermostRingByColumnThenRow) {
+  // Each case: free cells (column, row) and the one taken. Ring r is the square border r cells
+  // from the centre (35, 35); within a ring, the lowest column first, then the lowest row.
+  struct Case {
+    std::vector<std::pair<int, int>> free;
+    std::pair<int, int> taken;
+  };
+  const Case cases[] = {
+      {{{36, 33}, {33, 36}}, {33, 36}},           // ring 2: column 33 first
+      {{{35, 37}, {35, 33}}, {35, 33}},           // an inner column's two ends: the top one first
+      {{{33, 33}, {34, 34}}, {34, 34}},           // ring 1 before ring 2, whatever the column
+      {{{70, 70}, {0, 35}}, {0, 35}},             // the outermost ring, its left column
+      {{{70, 35}, {36, 0}}, {36, 0}},             // an inner column's end before the right column
+      {{{36, 0}, {35, 70}}, {35, 70}},            // a lower column's bottom end first
+  };
+  for (const Case& c : cases) {
+    exits_.cells.clear();
+    for (const auto& [k, m] : c.free) exits_.cells.push_back({k, m, 0b0001, 2});
+    ASSERT_TRUE(Place(*tank_, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(out_[0], static_cast<float>((c.taken.first - 35) * 3)) << c.taken.first << "," << c.taken.second;
+    EXPECT_FLOAT_EQ(out_[2], static_cast<float>((c.taken.second - 35) * 3)) << c.taken.first << "," << c.taken.second;
+  }
+}
+
 // Aircraft have no exit search of their own yet and leave every exit free; soldiers and ships
 // search theirs, which without a map see open sea everywhere: a ship may leave every way there,
 // a soldier nowhere.

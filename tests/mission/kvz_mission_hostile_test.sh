@@ -4,7 +4,8 @@
 # a tank make one tank each; a chain of events each fulfilled by the tank of the one before it
 # nests hooks past their bound and is refused in the log, without a crash; object files of
 # 16,000 tanks for five players stop at the mission's bound of entities, the refusal naming the
-# file; 1,000 tanks stacked on one spot of an object file load; isles whose names are no plain
+# file; 1,000 tanks stacked on one spot of an object file load, and 400 through load_units
+# events spread around it; isles whose names are no plain
 # names are logged with the res file and line and left out.
 # Usage: kvz_mission_hostile_test.sh MKDEMO KVZ_MISSION KVZ_PACK
 set -euo pipefail
@@ -87,6 +88,22 @@ rm "$evil"/player[2-6]
 check --ticks 0
 [ "$(count 0 nashorn)" -ge $((base + 1000 - 1)) ] || fail "the stack did not load"
 cp "$work/player0" "$evil/player0"
+
+# Four events each load_units a file of 100 tanks on one spot for player 2: all 400 load, the
+# free-spot search spreading them over the spot's surroundings (its grid reaches 35 cells of 3
+# units each way) rather than stacking them, as many spots as it finds free.
+awk 'BEGIN { for (i = 0; i < 100; i++) print "object \"nashorn\" {\n\tposition -12128 60 -14196;\n}" }' > "$evil/stack"
+awk 'BEGIN { for (i = 0; i < 4; i++) printf "event { name \"s%d\"; load_units 2 \"stack\"; }\n", i }' > "$evil/events"
+check --ticks 1
+[ "$(count 2 nashorn)" = 400 ] || fail "load_units of a stack made $(count 2 nashorn) tanks"
+grep "^entity .* player 2 template nashorn " "$work/out" | sed 's/.* pos \([^ ]*\) [^ ]* \([^ ]*\) .*/\1 \2/' > "$work/spots"
+awk '{ dx = $1 + 12128; dz = $2 + 14196; if (dx < 0) dx = -dx; if (dz < 0) dz = -dz
+       if (dx > 108 || dz > 108) { print "far: " $0; bad = 1 } } END { exit bad }' "$work/spots" ||
+  fail "a tank of the stack stands beyond the search's reach"
+spots=$(sort -u "$work/spots" | wc -l)
+[ "$spots" -gt 100 ] || fail "the stack's 400 tanks stand on $spots spots only"
+rm "$evil/stack"
+cp "$work/events" "$evil/events"
 
 # Isles that are no plain names: said with the res file and line, and left out.
 long=$(printf 'x%.0s' $(seq 1 5000))
