@@ -8,7 +8,7 @@
 # A fault or an abort sent from outside is not played here: it lands wherever the main thread is,
 # the allocator included, and the fault report's source-line lookup and crash save allocate, so
 # such a run can stall in the report (seen once in about twenty busy runs). That the log manager
-# loses no line under SIGSEGV and SIGABRT is the base tests' NoLineIsLostWhenTheProcessIsEndedByASignal.
+# loses no line under SIGSEGV and SIGABRT is the app tests' CrashTest.NoLineIsLostWhenTheProcessIsEndedByASignal.
 PLAY_NAME=log_lines
 PLAY_BUDGET=120
 source "$(dirname "$0")/play_lib.sh"
