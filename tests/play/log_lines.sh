@@ -49,7 +49,8 @@ while read -r signal said status; do
   start_game "$signal" <<'SCRIPT'
 wait 10
 dump ready.txt
-# What the test looks for in the file while the game waits here for the signal.
+# A park, not a wait for time: the game sits at the menu until the test's signal ends it, long
+# before the sleep could run out; the test meanwhile waits for this line in the file.
 sleep 120000
 quit
 SCRIPT
