@@ -1570,7 +1570,13 @@ ShaderKey GlRenderer::BuildKey(const DeviceImpl& d, const VertexLayout& layout) 
     st.transformCount = static_cast<uint8_t>(count <= 4 ? count : 0);
     st.projected = (flags & kTtffProjected) && st.transformCount >= 2;
     const SurfaceImpl* tex = d.textures[i].get();
-    if (st.samples && tex) {
+    // A stage without a texture reads white, exactly 1.0 in every channel (but the border colour
+    // outside the texture where an address mode is the border): the shader takes that constant
+    // instead of sampling the white texture. The colours come out the same, and under a software
+    // driver each pixel of the sky, the skirt and the plain interface fills is spared a texture
+    // fetch and the interpolation of its coordinates.
+    if (!tex && ts[kTssAddressU] != kTAddressBorder && ts[kTssAddressV] != kTAddressBorder) st.samples = false;
+    if (st.samples) {
       st.cube = tex->IsCube();
       st.bumpLuminance = (tex->format().flags & kPfBumpLuminance) != 0;
     }
