@@ -158,6 +158,34 @@ TEST_P(GfxGl, AnUnboundStageReadsOpaqueWhite) {
   EXPECT_EQ(Hex(At(px, 50, 30)), Hex(0x336699));
 }
 
+TEST_P(GfxGl, AnUnboundStageReadsTheBorderColourOutsideWhereTheAddressIsTheBorder) {
+  // White within the unit square, the border colour beyond it, along u or along v; with the
+  // clamp the white stretches out.
+  const struct {
+    uint32_t u, v;
+    uint32_t outside;
+  } cases[] = {{kTAddressBorder, kTAddressClamp, 0x00FF00},
+               {kTAddressClamp, kTAddressBorder, 0x00FF00},
+               {kTAddressClamp, kTAddressClamp, 0xFFFFFF}};
+  for (const auto& c : cases) {
+    Clear(0xFF000000);
+    ASSERT_EQ(d_->BeginScene(), kOk);
+    ASSERT_EQ(d_->SetTexture(0, nullptr), kOk);
+    Stage(0, kTssAddressU, c.u);
+    Stage(0, kTssAddressV, c.v);
+    Stage(0, kTssBorderColor, 0xFF00FF00);
+    Stage(0, kTssMagFilter, kTfgPoint);
+    Stage(0, kTssMinFilter, kTfnPoint);
+    // u and v from -1 to 2 across the screen: the unit square is its middle third.
+    ScreenTwoSets(0xFFFFFFFF, {-1.0f, -1.0f, 2.0f, 2.0f}, {0, 0, 1, 1});
+    ASSERT_EQ(d_->EndScene(), kOk);
+    const auto px = Frame("unbound_border");
+    EXPECT_EQ(Hex(At(px, 32, 32)), Hex(0xFFFFFF)) << c.u << " " << c.v;
+    EXPECT_EQ(Hex(At(px, 32, 2)), Hex(c.v == kTAddressBorder ? c.outside : 0xFFFFFF)) << c.u << " " << c.v;
+    EXPECT_EQ(Hex(At(px, 2, 32)), Hex(c.u == kTAddressBorder ? c.outside : 0xFFFFFF)) << c.u << " " << c.v;
+  }
+}
+
 TEST_P(GfxGl, ATextureFirstUsedAfterAnUnboundStageShowsItsOwnTexels) {
   // Drawing without a texture leaves the white stand-in bound on unit 0; the texture filled
   // before and uploaded at its first draw must get its own texels, and the white stay white.

@@ -1576,7 +1576,7 @@ ShaderKey GlRenderer::BuildKey(const DeviceImpl& d, const VertexLayout& layout) 
     // driver each pixel of the sky, the skirt and the plain interface fills is spared a texture
     // fetch and the interpolation of its coordinates.
     if (!tex && ts[kTssAddressU] != kTAddressBorder && ts[kTssAddressV] != kTAddressBorder) st.samples = false;
-    if (st.samples) {
+    if (st.samples && tex) {
       st.cube = tex->IsCube();
       st.bumpLuminance = (tex->format().flags & kPfBumpLuminance) != 0;
     }
