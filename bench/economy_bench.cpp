@@ -106,16 +106,13 @@ BENCHMARK(BM_PlayerEconomyUpdate)->Unit(benchmark::kMicrosecond);
 // economies, and the hooks are put back afterwards.
 class InstalledEconomy {
  public:
-  InstalledEconomy() : hooks_(GetGameStateHooks()), placeTube_(GetEntityHooks().placeTubeEntity) {
+  InstalledEconomy() : hooks_(GetGameStateHooks()) {
     InstallPlayerEconomy();
     InstallGameServerTubes();
-    InstallTubesNetHooks();
   }
   ~InstalledEconomy() {
     InstallTubeServer(nullptr);
     InstallEconomy(nullptr);
-    GetEntityHooks().onBuildingRemoved = nullptr;
-    GetEntityHooks().placeTubeEntity = placeTube_;
     GetGameStateHooks() = hooks_;
   }
   InstalledEconomy(const InstalledEconomy&) = delete;
@@ -123,7 +120,6 @@ class InstalledEconomy {
 
  private:
   GameStateHooks hooks_;
-  decltype(EntityHooks::placeTubeEntity) placeTube_;
 };
 
 // Player 0's base on a flat map of 5 x 5 clusters: an economy headquarters and 50 power plants

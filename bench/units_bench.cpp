@@ -1265,11 +1265,8 @@ UnitAnt* MakeBenchAnt(bool withModel) {
 }
 
 void BM_AntPoseSearchThatDoesNotConverge(benchmark::State& state) {
-  // The running program gives every model-wearing entity its node overrides (the model hooks):
-  // without them a pose turns no node, the arm's tip never moves and the search would time an
-  // idle loop. The hooks are put back as they were for the benchmarks after this one.
-  const EntityHooks hooksBefore = GetEntityHooks();
-  InstallModelEntityHooks();
+  // Every model-wearing entity has its node overrides: without them a pose would turn no node,
+  // the arm's tip would never move and the search would time an idle loop.
   {
     bench::Battlefield field("antpose", false);
     UnitAnt* ant = MakeBenchAnt(true);
@@ -1293,7 +1290,6 @@ void BM_AntPoseSearchThatDoesNotConverge(benchmark::State& state) {
     DeleteAllEntities();
     ConstAnim::release(ConstAnim::kMission);
   }
-  GetEntityHooks() = hooksBefore;
 }
 BENCHMARK(BM_AntPoseSearchThatDoesNotConverge)->Unit(benchmark::kMillisecond);
 

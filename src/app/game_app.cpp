@@ -278,25 +278,16 @@ void LoadFonts() {
 }
 
 void InstallEngineHooks() {
-  InstallModelEntityHooks();
   InstallGameServerEntityHooks();
   InstallGameServerResultHooks();
   InstallUnitEntityHooks();
-  InstallBulletHooks();
   InstallInterfaceHooks();
-  InstallInputHooks();
   InstallGroupOrderHooks();
   InstallCameraHooks();
-  InstallCameraFxHooks();
-  InstallMissionEventHooks();
   InstallScenarioHooks();
-  InstallUserPathHooks();
-  InstallNodeEffectHooks();
-  InstallMissionDefinitionHooks();
   InstallObjectFiles();
   InstallPlayerEconomy();
   InstallTacticalAi();
-  InstallTubesNetHooks();
   InstallGameServerTubes();
   InstallEconomicAi();
 }

@@ -225,10 +225,7 @@ void BAcademy::CompleteResearch(UnitTemplate* t, int32_t kind, float now) {
   Ui().AddListMessage(MessageListId::kNetwork, line.c_str(), true);
   if (state->productionQueue.empty()) {
     Sound().PlayEffect("c029.wav", nullptr, kVoiceFolder, nullptr);
-    const EntityHooks& hooks = GetEntityHooks();
-    if (hooks.addEventMessageAt != nullptr) {
-      hooks.addEventMessageAt(texts.Get("war_acadnotask"), 0, state->floatPosition, nullptr);
-    }
+    Ui().AddEventMessageAt(texts.Get("war_acadnotask"), 0, state->floatPosition, nullptr);
   } else {
     Sound().PlayEffect("c026.wav", nullptr, kVoiceFolder, nullptr);
   }
@@ -344,8 +341,7 @@ void BAcademy::OnPanelTabSelected(BuildingPanelView& panel, BuildingBase* buildi
   const int tab = panel.CurrentTab();
   if (academy == nullptr || tab < 0) return;
   academy->state->lastTab = static_cast<uint8_t>(tab);
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.onButtonPressed != nullptr) hooks.onButtonPressed(static_cast<int32_t>(panel.GetTabIcon(tab)));
+  Missions().OnButtonPressed(static_cast<int32_t>(panel.GetTabIcon(tab)));
   academy->FillProductionList(tab, true);
   const uint32_t scroll = panel.GetScroll(tab, kPanelScrollSecondList);
   for (int i = 0; i < 3 && i < panel.TabCount(); ++i) {

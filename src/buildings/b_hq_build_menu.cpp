@@ -19,6 +19,7 @@
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "mission/mission_services.h"
 #include "sound/sound_services.h"
 #include "ui/ui_services.h"
 #include "world/building_placement.h"
@@ -87,10 +88,7 @@ constexpr Refusal kRefusals[] = {
 
 void PlayInterfaceSound(const char* name) { Sound().PlayEffect(name, nullptr, nullptr, nullptr); }
 
-void ButtonPressed(int32_t id) {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.onButtonPressed != nullptr) hooks.onButtonPressed(id);
-}
+void ButtonPressed(int32_t id) { Missions().OnButtonPressed(id); }
 
 void AddGameMessage(const char* key) { Ui().AddListMessage(MessageListId::kGame, Texts().Get(key), false); }
 

@@ -18,6 +18,7 @@
 #include "game/game_state.h"
 #include "render/const_anim.h"
 #include "render/math.h"
+#include "ui/ui_services.h"
 #include "units/classes/unit_creator.h"
 
 namespace kvz {
@@ -189,8 +190,7 @@ void BHQEconomyMode::Dispatch(float now) {
     dispatchList_.push_back(entry);
   }
   freeCreators.clear();
-  const EntityHooks& hooks = GetEntityHooks();
-  const int fake = hooks.fakeTimesFactor ? hooks.fakeTimesFactor() : 0;
+  const int fake = Ui().FakeTimesFactor();
   std::vector<DispatchEntry>& f = dispatchList_;
   auto removeAt = [&f](size_t i) {
     f[i] = f.back();

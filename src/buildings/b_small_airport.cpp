@@ -162,8 +162,7 @@ int32_t BSmallAirport::ExecuteCommandOnTarget(Entity* target) {
       if (CanUpgrade(target)) Upgrade(target->Id(), -1);
       break;
     case kTargetSelect: {
-      const EntityHooks& hooks = GetEntityHooks();
-      if (hooks.selectEntity) hooks.selectEntity(SingleClickCentresCamera(), target);
+      Ui().ClickSelectEntity(SingleClickCentresCamera(), target);
       break;
     }
     default:

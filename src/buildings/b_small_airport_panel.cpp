@@ -10,6 +10,7 @@
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "mission/mission_services.h"
 
 namespace kvz {
 namespace {
@@ -55,7 +56,7 @@ void BSmallAirport::OnPanelList(BuildingPanelView& panel, int tab, int area, int
   building->state->lastTab = static_cast<uint8_t>(tab);
   const int32_t icon = static_cast<int32_t>(panel.GetIcon(tab, area, index));
   if (!HudLockAllows(icon)) return;
-  if (GetEntityHooks().onButtonPressed) GetEntityHooks().onButtonPressed(icon);
+  Missions().OnButtonPressed(icon);
   links::PlaySound("m_click_list.wav");
   building->ExecuteAction(icon);
 }

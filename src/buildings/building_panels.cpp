@@ -20,6 +20,7 @@
 #include "game/alliance_players.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "mission/mission_services.h"
 
 namespace kvz {
 
@@ -181,8 +182,7 @@ bool RebuildsAfterCommand(PanelIconId tab) {
 // act (then nothing at all happens).
 bool ReportPress(PanelIconId id) {
   if (!HudLockAllows(static_cast<int32_t>(id))) return false;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.onButtonPressed) hooks.onButtonPressed(static_cast<int32_t>(id));
+  Missions().OnButtonPressed(static_cast<int32_t>(id));
   return true;
 }
 
@@ -404,8 +404,7 @@ void BuildingBase::OnCommandClick(BuildingPanelView&, int, PanelIconId action, B
 void BuildingBase::OnTabClick(BuildingPanelView& panel, BuildingBase* b) {
   const int tab = panel.CurrentTab();
   if (b == nullptr || tab < 0) return;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.onButtonPressed) hooks.onButtonPressed(static_cast<int32_t>(panel.GetTabIcon(tab)));
+  Missions().OnButtonPressed(static_cast<int32_t>(panel.GetTabIcon(tab)));
   RememberTab(*b, tab);
   links::PlaySound("m_click_table.wav");
   if (tab < kTabStateCount) {

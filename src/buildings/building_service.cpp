@@ -5,6 +5,7 @@
 
 #include "base/float_int.h"
 #include "base/log_manager.h"
+#include "economy/economy_services.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -62,8 +63,7 @@ int32_t AffordableRepair(float stock, const Entity& target) {
 }
 
 int32_t AffordableUpgradeLevels(float stock, const Entity& target) {
-  const EntityHooks& hooks = GetEntityHooks();
-  const int32_t granted = hooks.itemsNetUpgradeLevel ? hooks.itemsNetUpgradeLevel(&target) : 0;
+  const int32_t granted = Economy().ItemsNetUpgradeLevel(&target);
   return std::min(TruncToInt(stock / static_cast<float>(kServiceUpgradeEnergy)), granted - target.state->upgradeLevel);
 }
 

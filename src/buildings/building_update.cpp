@@ -28,6 +28,7 @@
 #include "render/math.h"
 #include "render/renderer.h"
 #include "render/transparent_meshes.h"
+#include "ui/ui_services.h"
 #include "units/classes/unit_creator.h"
 #include "world/grid.h"
 #include "world/grid_rays.h"
@@ -50,10 +51,7 @@ UnitCreator* Drone(EntityID id) { return dynamic_cast<UnitCreator*>(GetEntityTab
 
 void RefreshSelection() { GetGameState().frameFlags |= kFrameFlagRefreshSelection; }
 
-int FakeTimes() {
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.fakeTimesFactor ? hooks.fakeTimesFactor() : 0;
-}
+int FakeTimes() { return Ui().FakeTimesFactor(); }
 
 // A ray from a drone to a ground point.
 void AddRay(EntityID from, float x, float z, uint32_t colour, float lifetime) {
@@ -464,8 +462,7 @@ void BuildingBase::CloseOwnPanel() {
     if (panel->IsShowing(this)) panel->Close();
     return;
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.actionPanelShows && hooks.actionPanelShows(this) && hooks.closeActionPanel) hooks.closeActionPanel();
+  if (Ui().ActionPanelShows(this)) Ui().CloseActionPanel();
 }
 
 // ---------------------------------------------------------------- dismantling and drones

@@ -13,7 +13,6 @@
 #include "economy/tubes_net.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "game/game_state.h"
 
@@ -35,11 +34,6 @@ PlayerEconomy* CreateEconomy(int) { return new PlayerEconomy(); }
 void ClearEconomy(PlayerEconomy* economy) { economy->Clear(); }
 void DestroyEconomy(PlayerEconomy* economy) { delete economy; }
 
-
-void BuildingRemoved(Entity* building) {
-  if (building == nullptr) return;
-  if (PlayerEconomy* e = EconomyOf(building->Owner())) e->OnBuildingRemoved(building);
-}
 
 }  // namespace
 
@@ -159,6 +153,13 @@ float PlayerEconomies::RateTubeSegment(int player, int32_t x0, int32_t y0, int32
   return e != nullptr && e->tubesNet != nullptr ? e->tubesNet->RateSegment(x0, y0, x1, y1) : 1.0f;
 }
 
+void PlayerEconomies::OnBuildingRemoved(Entity* building) {
+  if (building == nullptr) return;
+  if (PlayerEconomy* e = EconomyOf(building->Owner())) e->OnBuildingRemoved(building);
+}
+
+int32_t PlayerEconomies::ItemsNetUpgradeLevel(const Entity* entity) { return kvz::ItemsNetUpgradeLevel(entity); }
+
 void PlayerEconomies::EconomyOnLoad(int player) {
   if (PlayerEconomy* e = EconomyOf(player)) e->OnLoad(GetGameState().Player(player));
 }
@@ -182,8 +183,6 @@ void InstallPlayerEconomy() {
   hooks.createEconomy = CreateEconomy;
   hooks.clearEconomy = ClearEconomy;
   hooks.destroyEconomy = DestroyEconomy;
-  GetEntityHooks().onBuildingRemoved = BuildingRemoved;
-  GetEntityHooks().itemsNetUpgradeLevel = ItemsNetUpgradeLevel;
 }
 
 }  // namespace kvz

@@ -1,5 +1,5 @@
-// Installs the player economy at start-up: the economy services, the player records' economy
-// objects and the building-removal hook; and the players' economies, which the code at and above
+// Installs the player economy at start-up: the economy services and the player records' economy
+// objects; and the players' economies, which the code at and above
 // the economy calls directly and the layers below reach through Economy().
 #pragma once
 
@@ -33,6 +33,8 @@ class PlayerEconomies final : public EconomyServices {
   bool IsWithinRailLength(int player, int32_t x, int32_t z) override;
   const TubeRoutePlan* GetTubeRoutePlan(int player) override;
   float RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+  void OnBuildingRemoved(Entity* building) override;
+  int32_t ItemsNetUpgradeLevel(const Entity* entity) override;
 
   // PlayerEconomy::OnSave: the player's economy files (items net, planned buildings, tube
   // routes) into a save folder; 0 when written or when there is nothing to write, -1 when a

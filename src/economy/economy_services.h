@@ -1,9 +1,11 @@
 // What the layers below the economy (the game core, the entity texts, the world grid's overlays)
 // ask of it: a player's economy step and headquarters links, the tubes net's handling of a
 // received tube path, a building's production progress, the items net's kinds and requirement
-// texts, the energy net's rail reach and the tube route a player draws. The players' economy
-// objects answer it (economy_install.cpp), which the code at and above the economy calls
-// directly; tests may install their own.
+// texts, the energy net's rail reach and the tube route a player draws; the entities' building
+// removal and the upgrade level an items net grants. The players' economy objects answer it
+// (economy_install.cpp), which the code at and above the economy calls directly (the units' and
+// buildings' services ask the granted upgrade level here too, so that their tests can set it);
+// tests may install their own.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +95,13 @@ class EconomyServices {
   // TubesNet::RateSegment: the share 0..1 of the segment between two cells that lies outside
   // the existing net's node rectangles (1 for an empty net).
   virtual float RateTubeSegment(int player, int32_t x0, int32_t y0, int32_t x1, int32_t y1) = 0;
+
+  // ------------------------------------------------------------ what the entities ask
+  // The owner's economy forgets a building that is being destroyed (nothing without one).
+  virtual void OnBuildingRemoved(Entity* building) = 0;
+  // items_net::get_upgrade_level of the owner's items net for the entity's template (0 without
+  // an items net).
+  virtual int32_t ItemsNetUpgradeLevel(const Entity* entity) = 0;
 };
 
 inline EconomyServices& Economy() { return ServiceSeam<EconomyServices>::Get(); }

@@ -12,7 +12,6 @@
 #include "buildings/building_base.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 
@@ -347,7 +346,11 @@ TubesNet*& NetSlot(int player) {
   return nets[player];
 }
 
-void PlaceTubeEntityHook(Entity* piece, int16_t nodeValue, int32_t netCode) {
+}  // namespace
+
+TubesNet* FindTubesNet(int player) { return NetSlot(player); }
+
+void PlaceTubeEntity(Entity* piece, int16_t nodeValue, int32_t netCode) {
   if (piece == nullptr) return;
   const auto word = static_cast<uint16_t>(nodeValue);
   if (TubesNet* net = FindTubesNet(piece->Owner())) {
@@ -356,12 +359,6 @@ void PlaceTubeEntityHook(Entity* piece, int16_t nodeValue, int32_t netCode) {
     TubesNet::ApplyTubeCreateParams(piece, word, netCode);
   }
 }
-
-}  // namespace
-
-TubesNet* FindTubesNet(int player) { return NetSlot(player); }
-
-void InstallTubesNetHooks() { GetEntityHooks().placeTubeEntity = &PlaceTubeEntityHook; }
 
 TubesNet::TubesNet(int player) : player_(player) { NetSlot(player) = this; }
 TubesNet::~TubesNet() {

@@ -390,8 +390,9 @@ bool ReadPlannedBuildingsFile(ChunkFileReader& reader, std::vector<PlannedBuildi
 
 // The player's tubes net (the newest made for that player and not yet destroyed), or null.
 TubesNet* FindTubesNet(int player);
-// The entity hook by which the game server hands a new tube piece to its owner's tubes net: the
-// 16-bit connection word arrives as int16_t and is read as unsigned, never sign-extended.
-void InstallTubesNetHooks();
+// The game server hands a new tube piece to its owner's tubes net (without a net the piece
+// keeps the creation's values alone): the 16-bit connection word arrives as int16_t and is read
+// as unsigned, never sign-extended.
+void PlaceTubeEntity(Entity* piece, int16_t nodeValue, int32_t netCode);
 
 }  // namespace kvz

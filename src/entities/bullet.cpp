@@ -284,10 +284,6 @@ BulletList& GetBulletList() {
 
 void ResetBulletList() { GetBulletList().Clear(); }
 
-void InstallBulletHooks() {
-  GetEntityHooks().forgetBullets = [](Entity* entity) { GetBulletList().ForgetEntity(entity); };
-}
-
 void BulletList::Clear() {
   bullets_.clear();
   inFlight_.clear();

@@ -122,7 +122,5 @@ class BulletList {
 BulletList& GetBulletList();
 // Back to an empty list whose shot ids start at 0 (tests).
 void ResetBulletList();
-// Start-up: the entity pass's forgetting of deleted entities becomes the bullet list's.
-void InstallBulletHooks();
 
 }  // namespace kvz

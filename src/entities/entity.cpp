@@ -12,6 +12,7 @@
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
+#include "entities/mesh_entity.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
@@ -21,9 +22,11 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/shared_constants.h"
+#include "mission/mission_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
+#include "ui/ui_services.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -133,7 +136,7 @@ Entity::~Entity() {
   UnlinkFromSelection(this);
   ForgetHoverEntity(this);
   if (hintWindow) {
-    if (Hooks().removeWindow) Hooks().removeWindow(hintWindow);
+    Ui().RemoveEntityWindow(hintWindow);
     hintWindow = nullptr;
   }
 }
@@ -238,7 +241,7 @@ void Entity::RestoreFull() {
 }
 
 void Entity::Draw() {
-  if (state->model && meshInstance && Hooks().drawMeshInstance) Hooks().drawMeshInstance(this);
+  if (state->model && meshInstance) DrawEntityMesh(this);
 }
 
 // ---------------------------------------------------------------- per-frame update
@@ -491,12 +494,8 @@ int32_t CursorForCommand(int32_t command, int32_t commandMode) {
 
 int32_t Entity::ExecuteCommandOnTarget(Entity* target) {
   int32_t code = GetCommandForTarget(target);
-  if (code == kTargetSelect && Hooks().selectEntity) {
-    Hooks().selectEntity(SingleClickCentresCamera(), target);
-  }
-  if (Hooks().actionPanelOpen && Hooks().actionPanelOpen()) {
-    return Hooks().actionPanelShowDocked ? Hooks().actionPanelShowDocked(false) : 0;
-  }
+  if (code == kTargetSelect) Ui().ClickSelectEntity(SingleClickCentresCamera(), target);
+  if (Ui().ActionPanelOpen()) return Ui().ActionPanelShowDocked(false);
   return code;
 }
 
@@ -532,13 +531,11 @@ void Entity::OpenServicePanel(Entity* target) {
       cells.push_back(std::move(cell));
     }
   }
-  if (Hooks().showServicePanel) Hooks().showServicePanel(this, target, cells);
+  Ui().ShowServicePanel(this, target, cells);
 }
 
 void Entity::CloseServicePanel() {
-  if (Hooks().servicePanelOpen && Hooks().servicePanelOpen() && Hooks().closeServicePanel) {
-    Hooks().closeServicePanel();
-  }
+  if (Ui().ServicePanelOpen()) Ui().CloseServicePanel();
 }
 
 // The list callback of a service panel: a click on a cell with the action id.
@@ -547,7 +544,7 @@ void OnServicePanelList(Entity* entity, Entity* target, int32_t actionId, int32_
   // Under the mission's HUD lock an icon it does not allow is not carried out (a tutorial's lock
   // must hold in every panel); an icon that acts is reported to the mission events.
   if (!HudLockAllows(actionId)) return;
-  if (GetEntityHooks().onButtonPressed) GetEntityHooks().onButtonPressed(actionId);
+  Missions().OnButtonPressed(actionId);
   if (!IsAlliesTurn(entity->Owner())) {
     links::PlaySound("btn_not_success.wav");
     return;
@@ -557,8 +554,8 @@ void OnServicePanelList(Entity* entity, Entity* target, int32_t actionId, int32_
   GameStateStruct& game = GetGameState();
   if (entity->TypeCode() == kTypePillbox) {
     bool singleSelection = !(game.selectionHead == entity && entity->nextSelected != nullptr);
-    if (singleSelection && target == entity && GetEntityHooks().selectEntity) {
-      if (Entity* cargo = GetEntityTable().FindEntity(cellEntity)) GetEntityHooks().selectEntity(false, cargo);
+    if (singleSelection && target == entity) {
+      if (Entity* cargo = GetEntityTable().FindEntity(cellEntity)) Ui().ClickSelectEntity(false, cargo);
     }
   } else if (entity->TypeCode() == kTypeSmallAirport) {
     entity->ExecuteAction(actionId);
@@ -587,7 +584,7 @@ int32_t Entity::GetFlightHeight() { return 0; }
 const UnitTemplate* Entity::GetStandInTemplate() { return nullptr; }
 
 void Entity::HideHint() {
-  if (hintWindow && Hooks().removeWindow) Hooks().removeWindow(hintWindow);
+  if (hintWindow) Ui().RemoveEntityWindow(hintWindow);
   hintWindow = nullptr;
 }
 
@@ -738,9 +735,8 @@ float Distance2DEntities(const Entity* a, const Entity* b) {
 float Distance3(const float p[3], const float q[3]) { return std::sqrt(DistanceSquared3(p, q)); }
 
 uint32_t ScaleTimeForMultiplayer(const TimeCost& cost) {
-  const EntityHooks& hooks = GetEntityHooks();
-  int fake = hooks.fakeTimesFactor ? hooks.fakeTimesFactor() : 0;
-  int divisor = hooks.missionTimeDivisor ? hooks.missionTimeDivisor() : 0;
+  int fake = Ui().FakeTimesFactor();
+  int divisor = Missions().MissionTimeDivisor();
   if (!IsNetworkGameRunning() && fake <= 0 && divisor <= 0) return cost.time;
   uint32_t time = cost.time;
   if (time == 0) return 0;

@@ -13,6 +13,7 @@
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "game/group_orders.h"
 #include "game/shared_constants.h"
 #include "mission/mission_services.h"
 #include "platform/sys.h"
@@ -76,9 +77,9 @@ bool Entity::GoInside(EntityID transportId, bool checkSpace) {
       GetEntityHooks().removeFromAllGroupOrders) {
     GetEntityHooks().removeFromAllGroupOrders(this);
   }
-  if (GetEntityHooks().removeFromDigitGroups) GetEntityHooks().removeFromDigitGroups(this);
+  RemoveFromDigitGroups(this);
   if (GetGameState().selectionHead == this) {
-    if (GetEntityHooks().onObjectDeselected) GetEntityHooks().onObjectDeselected(this);
+    Missions().OnObjectDeselected(this);
     ClearSelectionChain();
     if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
   }

@@ -8,6 +8,7 @@
 
 #include "base/log_manager.h"
 #include "base/text_database.h"
+#include "economy/economy_services.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/engine_links.h"
@@ -121,10 +122,8 @@ std::string NameLine(const Entity& e) {
 // The event message of the key's text and the name line, placed where the entity stands and,
 // when it is known, where the attacker stands, so that a click on its icon shows both.
 void ReportEvent(const Entity& e, const Entity* attacker, const char* key, int32_t eventType) {
-  const auto add = GetEntityHooks().addEventMessageAt;
-  if (add == nullptr) return;
-  add((std::string(Texts().Get(key)) + NameLine(e)).c_str(), eventType, e.state->floatPosition,
-      attacker != nullptr ? attacker->state->floatPosition : nullptr);
+  Ui().AddEventMessageAt((std::string(Texts().Get(key)) + NameLine(e)).c_str(), eventType, e.state->floatPosition,
+                         attacker != nullptr ? attacker->state->floatPosition : nullptr);
 }
 
 // A destruction: the key's text and the name line as two game messages, then the event.
@@ -330,12 +329,9 @@ void Entity::UpdateHealthWarnings() {
 
 void Entity::Destroy(float seconds) {
   if (state->destructionTime >= 0.0f) return;
-  const EntityHooks& hooks = GetEntityHooks();
   // The only place the economy forgets a destroyed building, so it hears of it once.
-  if (Category() == kCategoryBuilding && TypeCode() != kTypeRailwayTube && hooks.onBuildingRemoved) {
-    hooks.onBuildingRemoved(this);
-  }
-  if (UnlinkFromSelection(this) && hooks.closeActionPanel) hooks.closeActionPanel();
+  if (Category() == kCategoryBuilding && TypeCode() != kTypeRailwayTube) Economy().OnBuildingRemoved(this);
+  if (UnlinkFromSelection(this)) Ui().CloseActionPanel();
   state->flags &= ~static_cast<uint32_t>(kStateActive);
   state->flags |= kStateBusy;
   state->presence = 0;
@@ -364,9 +360,8 @@ void Entity::Destroy(float seconds) {
 
 int Entity::UpdateDestruction(float now, DestructionProgress* out) {
   if (state->destructionTime < 0.0f || state->isDead != 0.0f) return -1;
-  const EntityHooks& hooks = GetEntityHooks();
   if (GetGameState().selectionHead == this) ClearSelectionChain();
-  if (hooks.actionPanelShows && hooks.actionPanelShows(this) && hooks.closeActionPanel) hooks.closeActionPanel();
+  if (Ui().ActionPanelShows(this)) Ui().CloseActionPanel();
   float progress = 1.0f;
   if (state->destructionTime > 0.0f) progress = (now - state->destructionTimeBegin) / state->destructionTime;
   const bool airborne = UnitTypeOf() == kAirUnit && state->model != nullptr && CountsAsAirborne(*this);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/log_manager.h"
+#include "economy/economy_services.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
@@ -108,8 +109,7 @@ void Entity::UpdateSightRangeByWeather() {
 }
 
 bool Entity::CanUpgradeFurther() const {
-  const EntityHooks& hooks = GetEntityHooks();
-  int level = hooks.itemsNetUpgradeLevel ? hooks.itemsNetUpgradeLevel(this) : 0;
+  int level = Economy().ItemsNetUpgradeLevel(this);
   return level > state->upgradeLevel;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/log_manager.h"
+#include "entities/bullet.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
@@ -14,7 +15,10 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "game/node_effects.h"
+#include "mission/mission_services.h"
 #include "render/screen_marks.h"
+#include "ui/ui_services.h"
 
 namespace kvz {
 namespace {
@@ -86,7 +90,6 @@ bool Resting(Entity& entity, const EntityState& s) {
 }
 
 void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, std::vector<WalkHint>& hints) {
-  const EntityHooks& hooks = GetEntityHooks();
   std::vector<const Entity*>& waiting = WaitingForNodeEffects().entities;
   size_t index = 0;
   for (Entity* entity = record.entityList; entity; ++index) {
@@ -133,7 +136,7 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
         after.flags &= ~static_cast<uint32_t>(kStateLocallyVisible);
       }
       entity->SetAllEmitterParameter(visible);
-      if (visible && hooks.onObjectVisible) hooks.onObjectVisible(entity);
+      if (visible) Missions().OnObjectVisible(entity);
     }
     if (entity->NodeEffectsWaiting()) waiting.push_back(entity);
     entity = entity->nextOfOwner;
@@ -155,9 +158,9 @@ bool DeleteDeadEntity(Entity* entity) {
     hooks.onKeyEntityLost(entity);
   }
   if (entity->hintWindow) entity->HideHint();
-  if (hooks.forgetBullets) hooks.forgetBullets(entity);
+  GetBulletList().ForgetEntity(entity);
   ForgetHoverEntity(entity);
-  if (UnlinkFromSelection(entity) && hooks.closeActionPanel) hooks.closeActionPanel();
+  if (UnlinkFromSelection(entity)) Ui().CloseActionPanel();
   ForgetScreenMarksOf(entity);
   bool real = type != kTypeExplosion && type != kTypeRocket;
   RemoveEntityFromPlayer(entity);
@@ -227,7 +230,6 @@ int RemoveEntityFromPlayer(Entity* entity) {
 
 int DestroyEntityObject(Entity* entity) {
   GameStateStruct& game = GetGameState();
-  const EntityHooks& hooks = GetEntityHooks();
   GetEntityTable().UnregisterEntity(entity->Id());
   if (!IsNetworkGameRunning() && entity->Owner() == game.localPlayer && entity->TypeCode() == kTypeHQMilitary &&
       (entity->state->flags & kStateNetworkCreated) == 0) {
@@ -235,9 +237,9 @@ int DestroyEntityObject(Entity* entity) {
   }
   links::RemoveSoundEmitter(entity);
   // The entity's destructor clears the hover slots.
-  if (hooks.releaseNodeEffects) hooks.releaseNodeEffects(entity, true);
+  ReleaseNodeEffects(entity, true);
   entity->UnlinkFromWorld();
-  if (hooks.refreshQuickIcons) hooks.refreshQuickIcons();
+  Ui().RefreshQuickIcons();
   delete entity;
   return 0;
 }

@@ -8,7 +8,6 @@
 #include "base/packed_file_system.h"
 #include "entities/engine_links.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/mesh_entity.h"
 #include "entities/unit_template.h"
@@ -236,8 +235,7 @@ void EntityServices::SetModel(Entity* entity, ConstAnim* model) {
   state.FreeNodeMatrixOverrides();
   DetachMeshInstance(entity);
   state.model = model;
-  const EntityHooks& hooks = GetEntityHooks();
-  state.nodeMatrixOverrides = hooks.createNodeMatrixOverrides ? hooks.createNodeMatrixOverrides(model) : nullptr;
+  state.nodeMatrixOverrides = new NodeMatrixOverrides(model);
   AttachMeshInstance(entity);
   const int nodes = model->node_count();
   bool anyEmitter = false;

@@ -6,12 +6,12 @@
 #include "base/log_manager.h"
 #include "entities/bullet.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "render/const_anim.h"
 
 namespace kvz {
 
@@ -63,8 +63,7 @@ EntityState::EntityState() : serviceEnergy(Max_MaitenancePerTurn) { flags = kSta
 EntityState::~EntityState() { FreeNodeMatrixOverrides(); }
 
 void EntityState::FreeNodeMatrixOverrides() {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (nodeMatrixOverrides && hooks.freeNodeMatrixOverrides) hooks.freeNodeMatrixOverrides(nodeMatrixOverrides);
+  delete nodeMatrixOverrides;
   nodeMatrixOverrides = nullptr;
 }
 

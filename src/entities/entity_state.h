@@ -222,7 +222,7 @@ class alignas(64) EntityState {
   int32_t animationFrame = 0;
   float rotation[4] = {};                        // quaternion x, y, z, w
   int32_t footprintTiles[4] = {};                // x-min, x-max, z-min, z-max
-  NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned by the model code
+  NodeMatrixOverrides* nodeMatrixOverrides = nullptr;  // owned, made for each new model
 
   // The movement block of a unit, the move along a path under way, in one cache line with the
   // shot of its attack: the entity pass asks every unit whether it moves or attacks, and a unit

@@ -96,8 +96,7 @@ bool Entity::GetTooltipText(std::string& out) {
     }
   }
   Entity* selected = game.selectionHead;
-  const EntityHooks& hooks = GetEntityHooks();
-  const int cursor = hooks.cursorType ? hooks.cursorType() : 0;
+  const int cursor = Ui().GetCursorType();
   if (selected != nullptr && selected->Category() == kCategoryUnit && cursor == kAttackCursor &&
       game.hoverEntities[0] == this) {
     AppendFormat(out, "\n  {g}{q37}{p}%d {g}{q38}{p} {g}{q36}{p}%d\n", selected->GetAttackValueVs(unitTemplate),
@@ -142,9 +141,8 @@ void Entity::GetInfoText(std::string& out) {
 
 void Entity::UpdatePanel() {
   if (GetHudPanels().actionPanel == nullptr) return;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (Category() == kCategoryUnit && !(hooks.actionPanelShows && hooks.actionPanelShows(this))) return;
   UiServices& ui = Ui();
+  if (Category() == kCategoryUnit && !ui.ActionPanelShows(this)) return;
   ui.SetPanelInfoText(0, NameText(unitTemplate).c_str());
   const char* name = state->GetName();
   ui.SetPanelInfoText(1, name ? name : "");
@@ -233,9 +231,7 @@ void Entity::BuildResearchTooltip(const UnitTemplate* item, std::string& title, 
 
 Widget* Entity::ShowHint() {
   if (hintWindow != nullptr) return hintWindow;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.openEntityHint == nullptr) return nullptr;
-  hintWindow = hooks.openEntityHint(this, Text("ht_" + std::string(TemplateName())));
+  hintWindow = Ui().OpenEntityHint(this, Text("ht_" + std::string(TemplateName())));
   return hintWindow;
 }
 

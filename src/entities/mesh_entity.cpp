@@ -1,6 +1,6 @@
 // The link from the entity framework to the model drawing: an entity's drawing state read from
-// its state record and template, its mesh instance kept in the entity, trees drawn by their own
-// operation; and the model hooks the entity framework calls.
+// its state record and template, its mesh instance kept in the entity and drawn, trees drawn by
+// their own operation.
 #include "entities/mesh_entity.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/static_objects.h"
 #include "entities/unit_projection.h"
@@ -26,16 +25,14 @@ void DrawTreeRecord(Entity* entity, const Billboard& record) {
   if (auto* tree = dynamic_cast<BaseTree*>(entity)) tree->DrawTree(TreeDrawContext{record.eyeOffset, record.flags});
 }
 
+}  // namespace
+
 void DrawEntityMesh(Entity* entity) {
   MeshEntityView view;
   if (entity != nullptr && entity->meshInstance != nullptr && MeshViewOf(entity, view)) {
     entity->meshInstance->draw(view);
   }
 }
-NodeMatrixOverrides* CreateOverrides(ConstAnim* model) { return new NodeMatrixOverrides(model); }
-void FreeOverrides(NodeMatrixOverrides* overrides) { delete overrides; }
-
-}  // namespace
 
 bool MeshViewOf(const Entity* entity, MeshEntityView& out) {
   if (entity == nullptr || !entity->state) return false;
@@ -75,13 +72,6 @@ void DetachMeshInstance(Entity* entity) {
   if (entity == nullptr || entity->meshInstance == nullptr) return;
   delete entity->meshInstance;
   entity->meshInstance = nullptr;
-}
-
-void InstallModelEntityHooks() {
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.drawMeshInstance = &DrawEntityMesh;
-  hooks.createNodeMatrixOverrides = &CreateOverrides;
-  hooks.freeNodeMatrixOverrides = &FreeOverrides;
 }
 
 }  // namespace kvz

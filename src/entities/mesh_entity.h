@@ -16,9 +16,8 @@ bool MeshViewOf(const Entity* entity, MeshEntityView& out);
 void AttachMeshInstance(Entity* entity);
 void DetachMeshInstance(Entity* entity);
 
-// Gives the entity framework the model's hooks: drawing an entity's mesh instance, and making and
-// freeing the per-node matrix overrides of its model. The program's start-up wiring calls it;
-// tests that need the hooks call it themselves.
-void InstallModelEntityHooks();
+// Draws the entity's mesh instance with its current drawing state (nothing for an entity without
+// an instance or a state record).
+void DrawEntityMesh(Entity* entity);
 
 }  // namespace kvz

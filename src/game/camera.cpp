@@ -446,7 +446,6 @@ void EndCameraFollowing() {
 }
 
 void InstallCameraHooks() {
-  GetEntityHooks().followMovingUnit = FollowMovingUnit;
   GetMeshDrawHooks().panelSlideState = [] { return static_cast<int>(GetCameraState().viewZoom.state); };
 }
 

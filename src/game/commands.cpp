@@ -20,6 +20,7 @@
 #include "game/selection.h"
 #include "game/turns.h"
 #include "game/user_paths.h"
+#include "mission/mission_services.h"
 #include "net/game_server_services.h"
 #include "render/cr_context.h"
 #include "ui/ui_services.h"
@@ -86,12 +87,12 @@ bool Permitted(int32_t command) {
     const std::vector<int32_t>& allowed = GetGameLists().allowedCommands;
     if (std::find(allowed.begin(), allowed.end(), command) == allowed.end()) return false;
   }
-  if (GetEntityHooks().onButtonPressed) GetEntityHooks().onButtonPressed(command);
+  Missions().OnButtonPressed(command);
   return true;
 }
 
 void CloseActionPanel() {
-  if (GetEntityHooks().closeActionPanel) GetEntityHooks().closeActionPanel();
+  Ui().CloseActionPanel();
 }
 
 // The unit panel closes, the selected entity's deselection is reported and the selection
@@ -99,7 +100,7 @@ void CloseActionPanel() {
 void CloseActionPanelAndDeselect() {
   CloseActionPanel();
   if (Entity* selected = GetGameState().selectionHead) {
-    if (GetEntityHooks().onObjectDeselected) GetEntityHooks().onObjectDeselected(selected);
+    Missions().OnObjectDeselected(selected);
   }
   ClearSelectionChain();
 }

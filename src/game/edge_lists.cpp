@@ -78,10 +78,9 @@ void FillEdgeUnitLists() {
 }
 
 void ToggleActionPanelDock() {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.actionPanelOpen == nullptr || !hooks.actionPanelOpen() || hooks.actionPanelShowDocked == nullptr) return;
+  if (!Ui().ActionPanelOpen()) return;
   const bool docked = SelectionCount() == 1 && !Ui().IsGameMapWindowShown() && !Ui().MouseCaptured();
-  hooks.actionPanelShowDocked(!Ui().IsHudWindowVisible(HudWindow::kActionPanel) && docked);
+  Ui().ActionPanelShowDocked(!Ui().IsHudWindowVisible(HudWindow::kActionPanel) && docked);
 }
 
 }  // namespace kvz

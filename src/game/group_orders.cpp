@@ -401,9 +401,6 @@ void InstallGroupOrderHooks() {
   state.destroyGroupOrders = [](GroupOrderList* list) { delete list; };
   EntityHooks& hooks = GetEntityHooks();
   hooks.removeFromAllGroupOrders = RemoveFromAllGroupOrders;
-  hooks.removeFromDigitGroups = RemoveFromDigitGroups;
-  hooks.orderSelectionAttack = OrderSelectionAttack;
-  hooks.orderSelectionGetIn = OrderSelectionMoveTo;
 }
 
 }  // namespace kvz

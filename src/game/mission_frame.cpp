@@ -186,8 +186,7 @@ void RefreshSelection() {
     ShowMoveRange(*first);
     first->RefreshAttackableList();
   }
-  EntityHooks& hooks = GetEntityHooks();
-  if (hooks.servicePanelOpen && hooks.servicePanelOpen() && hooks.closeServicePanel) hooks.closeServicePanel();
+  if (Ui().ServicePanelOpen()) Ui().CloseServicePanel();
   fs.lastHovered = kNoEntity;
   Ui().ReopenActionPanel(first);
   RunQueuedAttack();

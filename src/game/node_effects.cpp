@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "game/frame_state.h"
@@ -268,6 +267,5 @@ void UpdateNodeEffectsNearCamera() {
   MoveParticlesWithEmitters();
 }
 
-void InstallNodeEffectHooks() { GetEntityHooks().releaseNodeEffects = ReleaseNodeEffects; }
 
 }  // namespace kvz

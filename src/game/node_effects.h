@@ -36,7 +36,4 @@ void UpdateNodeEffectsNearCamera();
 // pass restarts and places what it has (the free ones are not counted).
 bool NodeEffectsPlacedByLastPass(const Entity* entity);
 
-// The entity hook that stops an entity's effects when it goes. Done at program start.
-void InstallNodeEffectHooks();
-
 }  // namespace kvz

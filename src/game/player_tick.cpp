@@ -116,9 +116,8 @@ void PlayerTick(float gameTime) {
     if (!Halted()) state.economyResync = 0;
   }
 
-  const EntityHooks& hooks = GetEntityHooks();
   Entity* selected = game.selectionHead;
-  if (selected && selected->Category() == kCategoryBuilding && hooks.actionPanelOpen && hooks.actionPanelOpen()) {
+  if (selected && selected->Category() == kCategoryBuilding && Ui().ActionPanelOpen()) {
     selected->UpdatePanel();
   }
   UpdateResourceCounters();

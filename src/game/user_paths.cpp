@@ -12,7 +12,6 @@
 #include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_projection.h"
@@ -733,9 +732,5 @@ float ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p
 }
 
 bool IsLandingBuilding(int32_t typeCode) { return typeCode == kTypeHarbor || typeCode == kTypeBigAirport; }
-
-void InstallUserPathHooks() {
-  GetEntityHooks().userPathDrawing = [] { return GetUserPaths().mode == kPathDrawing; };
-}
 
 }  // namespace kvz

@@ -157,7 +157,4 @@ float ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p
 // Harbours and big airports: a path may start at them.
 bool IsLandingBuilding(int32_t typeCode);
 
-// The entity framework's question whether a path is being drawn. Done at program start.
-void InstallUserPathHooks();
-
 }  // namespace kvz

@@ -13,7 +13,6 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
@@ -337,7 +336,5 @@ void StartUnitCameraEffect(Entity* attacker, Entity* target, float, float) {
   }
   fx.StartEffect(name.c_str(), attacker, target);
 }
-
-void InstallCameraFxHooks() { GetEntityHooks().startUnitCameraEffect = StartUnitCameraEffect; }
 
 }  // namespace kvz

@@ -96,7 +96,5 @@ CameraFXClass& GetCameraFx();
 // The entity hook: frees the loaded effects, then starts a random one of the attacker
 // template's `camera_fx` list, or "test" without a list.
 void StartUnitCameraEffect(Entity* attacker, Entity* target, float attackerTime, float targetTime);
-// Installs StartUnitCameraEffect as the entities' hook.
-void InstallCameraFxHooks();
 
 }  // namespace kvz

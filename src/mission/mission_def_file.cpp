@@ -242,8 +242,4 @@ int LoadMissionDefFile(std::string_view mapFolder) {
   return 0;
 }
 
-void InstallMissionDefinitionHooks() {
-  GetEntityHooks().missionTimeDivisor = [] { return GetMissionDefinition().speedUpTime; };
-}
-
 }  // namespace kvz

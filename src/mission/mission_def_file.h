@@ -29,7 +29,4 @@ MissionDefinition& GetMissionDefinition();
 // in a network game only the defaults apply. Always 0.
 int LoadMissionDefFile(std::string_view mapFolder);
 
-// The entity framework's mission time divisor answers the mission's "speed_up_time".
-void InstallMissionDefinitionHooks();
-
 }  // namespace kvz

@@ -13,7 +13,6 @@
 #include "base/packed_file_system.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -777,15 +776,6 @@ int LoadEventsFlags(std::string_view folder) {
   }
   LogGeneral("LoadEventsFlags: Done\n\n");
   return 0;
-}
-
-// ---------------------------------------------------------------- start-up
-
-void InstallMissionEventHooks() {
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.onObjectVisible = [](Entity* entity) { GetMissionEvents().OnObjectVisible(entity); };
-  hooks.onObjectDeselected = [](Entity* entity) { GetMissionEvents().OnObjectDeselected(entity); };
-  hooks.onButtonPressed = [](int32_t id) { GetMissionEvents().OnButtonPressed(id); };
 }
 
 }  // namespace kvz

@@ -264,7 +264,4 @@ int LoadEvents(std::string_view folder);
 int SaveEventsFlags(std::string_view folder);
 int LoadEventsFlags(std::string_view folder);
 
-// Installs the events behind the scripting services and the entities' mission hooks.
-void InstallMissionEventHooks();
-
 }  // namespace kvz

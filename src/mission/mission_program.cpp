@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "mission/briefing_player.h"
 #include "mission/camera_fx.h"
+#include "mission/mission_def_file.h"
 #include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/save_game.h"
@@ -40,6 +41,13 @@ void MissionProgram::OnCameraPitchUp() { GetMissionEvents().OnCameraPitchUp(); }
 void MissionProgram::OnCameraPitchDown() { GetMissionEvents().OnCameraPitchDown(); }
 void MissionProgram::OnCameraUp() { GetMissionEvents().OnCameraUp(); }
 void MissionProgram::OnCameraDown() { GetMissionEvents().OnCameraDown(); }
+void MissionProgram::OnObjectVisible(Entity* entity) { GetMissionEvents().OnObjectVisible(entity); }
+void MissionProgram::OnObjectDeselected(Entity* entity) { GetMissionEvents().OnObjectDeselected(entity); }
+void MissionProgram::OnButtonPressed(int32_t actionId) { GetMissionEvents().OnButtonPressed(actionId); }
+int32_t MissionProgram::MissionTimeDivisor() { return GetMissionDefinition().speedUpTime; }
+void MissionProgram::StartUnitCameraEffect(Entity* attacker, Entity* target, float attackerTime, float targetTime) {
+  kvz::StartUnitCameraEffect(attacker, target, attackerTime, targetTime);
+}
 void MissionProgram::RunScenario() { kvz::RunScenario(); }
 void MissionProgram::SpawnPointGenerate(float gameTime) { SpawnPoint_Generate(gameTime); }
 bool MissionProgram::ScenarioRunning() {

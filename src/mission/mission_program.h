@@ -41,6 +41,11 @@ class MissionProgram final : public MissionServices {
   void OnCameraUp() override;
   void OnCameraDown() override;
   void EnterStatisticsScreen() override;
+  void OnObjectVisible(Entity* entity) override;
+  void OnObjectDeselected(Entity* entity) override;
+  void OnButtonPressed(int32_t actionId) override;
+  int32_t MissionTimeDivisor() override;
+  void StartUnitCameraEffect(Entity* attacker, Entity* target, float attackerTime, float targetTime) override;
 };
 
 // The program's missions, which Missions() answers with unless others are installed.

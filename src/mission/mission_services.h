@@ -1,7 +1,8 @@
 // What the application shell, the game tick, the mission frame, the camera and the rules of
 // play ask of missions and scripting: the scenario step, unloading and saving, the carry-over of
 // a won mission, the briefing and camera effect, the spawn points, the mission events that
-// turns, damage, destruction, movement and the camera raise, and the statistics screen. The
+// turns, damage, destruction, movement, visibility, deselection, button presses and the camera
+// raise, the attack camera of a unit, the mission's time divisor, and the statistics screen. The
 // mission code implements it (mission_program.h).
 #pragma once
 
@@ -74,6 +75,18 @@ class MissionServices {
   virtual void OnCameraDown() = 0;
   // Leaves the mission for the statistics screen.
   virtual void EnterStatisticsScreen() = 0;
+
+  // ------------------------------------------------------------ what the entities and units ask
+  // MissionEventList::OnObjectVisible, OnObjectDeselected and OnButtonPressed: an entity became
+  // visible to the local team, left the selection; an action button was pressed.
+  virtual void OnObjectVisible(Entity* entity) = 0;
+  virtual void OnObjectDeselected(Entity* entity) = 0;
+  virtual void OnButtonPressed(int32_t actionId) = 0;
+  // The mission's time divisor of production and research (0 none).
+  virtual int32_t MissionTimeDivisor() = 0;
+  // StartUnitCameraEffect: the camera watches an attack for the attacker's and then the
+  // target's time.
+  virtual void StartUnitCameraEffect(Entity* attacker, Entity* target, float attackerTime, float targetTime) = 0;
 };
 
 inline MissionServices& Missions() { return ServiceSeam<MissionServices>::Get(); }

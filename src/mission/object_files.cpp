@@ -39,6 +39,7 @@
 #include "render/cr_context.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "ui/ui_services.h"
 #include "units/air_unit.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
@@ -417,8 +418,8 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
   }
 
   entity->UpdateHealthWarnings();
+  Ui().RefreshQuickIcons();
   const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.refreshQuickIcons) hooks.refreshQuickIcons();
 
   const bool network = IsNetworkGameRunning();
   const bool onServer = hooks.isNetworkServer != nullptr && hooks.isNetworkServer();

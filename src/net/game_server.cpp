@@ -15,6 +15,7 @@
 #include "buildings/building_base.h"
 #include "economy/economy_install.h"
 #include "economy/items_net.h"
+#include "economy/tubes_net.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
@@ -242,8 +243,8 @@ Entity* GameServer::CreateEntityHere(const EntityCreateInfo& info, EntityID id) 
       if (auto* gun = dynamic_cast<StationaryUnit*>(entity)) gun->RequestBuildAnimation();
     }
   }
-  if (entity->TypeCode() == kTypeTubeCenter && GetEntityHooks().placeTubeEntity) {
-    GetEntityHooks().placeTubeEntity(entity, info.tubeNodeValue, info.tubeNodeValue2);
+  if (entity->TypeCode() == kTypeTubeCenter) {
+    PlaceTubeEntity(entity, info.tubeNodeValue, info.tubeNodeValue2);
     // A new piece may close a run to a building: which buildings and pieces the tubes join to
     // the headquarters is worked out again at once, as a load works it out, instead of at the
     // economy's next check (a game saved between the two loaded with other joins than it had).

@@ -12,6 +12,7 @@
 #include "entities/technology.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "mission/mission_events.h"
 #include "render/font.h"
 #include "ui/event_messages.h"
 #include "ui/hud_texts.h"
@@ -583,7 +584,7 @@ void ActionPanel::GridClick(int tag) {
   PanelTab* tab = GetTab(currentTab_);
   if (listCallback_ == nullptr || tab == nullptr) return;
   const int index = tag + 4 * static_cast<int>(tab->GridScroll());
-  if (GetEntityHooks().onButtonPressed) GetEntityHooks().onButtonPressed(index);
+  GetMissionEvents().OnButtonPressed(index);
   listCallback_(this, currentTab_, kAreaGrid, index, listParameter_);
 }
 
@@ -591,7 +592,7 @@ void ActionPanel::ListClick(int list, int tag) {
   PanelTab* tab = GetTab(currentTab_);
   if (listCallback_ == nullptr || tab == nullptr) return;
   const int index = tag + static_cast<int>(tab->GetList(list).scroll);
-  if (GetEntityHooks().onButtonPressed) GetEntityHooks().onButtonPressed(index);
+  GetMissionEvents().OnButtonPressed(index);
   listCallback_(this, currentTab_, list == 0 ? kAreaFirstList : kAreaSecondList, index, listParameter_);
 }
 

@@ -967,11 +967,4 @@ GameInput& GameInputHandler() {
   return input;
 }
 
-void InstallInputHooks() {
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.ctrlKeyHeld = CtrlHeld;
-  hooks.selectEntity = SelectEntity;
-  hooks.fakeTimesFactor = [] { return static_cast<int>(FakeTimeFactor()); };
-}
-
 }  // namespace kvz

@@ -76,7 +76,4 @@ class GameInput final : public InputHandler {
 // The handler the application installs on its main window.
 GameInput& GameInputHandler();
 
-// Start-up: the keyboard's answers to the entities (Ctrl held, the cheat's fake times).
-void InstallInputHooks();
-
 }  // namespace kvz

@@ -317,30 +317,6 @@ void ShowUnitPanel(Entity* unit, const UnitPanelContents& contents) {
 void InstallInterfaceHooks() {
   InstallHudBuildingPanelView();
   InstallSetupViewFactory(MakeMultiplayerSetupScreen);
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.removeWindow = [](Widget* window) { CloseHudWindow(window); };
-  hooks.closeActionPanel = [] { CloseHudSlot(GetHudPanels().actionPanel); };
-  hooks.actionPanelOpen = [] { return GetHudPanels().actionPanel != nullptr; };
-  hooks.actionPanelShows = [](const Entity* entity) {
-    const ActionPanel* panel = GetHudPanels().actionPanel;
-    return panel != nullptr && entity != nullptr && panel->owner == entity;
-  };
-  hooks.actionPanelShowDocked = [](bool docked) {
-    ActionPanel* panel = GetHudPanels().actionPanel;
-    return panel != nullptr ? panel->ShowDocked(docked) : 0;
-  };
-  hooks.showServicePanel = ShowServicePanel;
-  hooks.showUnitPanel = ShowUnitPanel;
-  hooks.addEventMessageAt = [](const char* text, int32_t type, const float place[3], const float* place2) {
-    if (EventMessagePanel* panel = GetHudPanels().eventMessagePanel) {
-      panel->AddMessage(text, static_cast<uint32_t>(type), place, place2);
-    }
-  };
-  hooks.closeServicePanel = [] { CloseHudSlot(GetHudPanels().servicePanel); };
-  hooks.servicePanelOpen = [] { return GetHudPanels().servicePanel != nullptr; };
-  hooks.refreshQuickIcons = [] {
-    if (QuickIconsPanel* panel = GetHudPanels().quickIconsPanel) panel->Refresh();
-  };
   GetGameLists().gameMessages = &GameMessages();
 }
 

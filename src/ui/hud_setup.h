@@ -1,6 +1,6 @@
 // The HUD windows of a mission as a whole: making the bottom bar's windows, the game map, the
 // compass and the forecast; reloading them for a new skin; hiding them at the mission's end;
-// and the entity hooks through which units and buildings open their panels.
+// and the unit and service panels that units and buildings open through the interface's services.
 #pragma once
 
 #include <vector>
@@ -31,7 +31,7 @@ void HideSlot(T* window) {
 }
 
 // The window of a HUD kind while it is open, else null. The action panel is opened by its
-// entity's hooks and the pop-up dialog has no window of its own yet, so opening either of them
+// entity and the pop-up dialog has no window of its own yet, so opening either of them
 // by kind does nothing.
 Widget* HudWindowOf(HudWindow window);
 // Opens the window of a kind over the rectangle, closing an open one first: the bottom bar, the
@@ -63,7 +63,7 @@ void CreateMissionHudWindows();
 // The setup chat window of a network mission, hidden (replacing an open one).
 void CreateSetupChatWindow();
 
-// The unit panel's, the service panel's and the quick-icons panel's entity hooks.
+// The buildings' panel view, the setup screens' factory and the game message list of the HUD.
 void InstallInterfaceHooks();
 // The service panel an entity offers for a target, with its cells.
 void ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells);

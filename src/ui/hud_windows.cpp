@@ -28,6 +28,7 @@
 #include "render/renderer.h"
 #include "ui/game_map.h"
 #include "ui/hud_layout.h"
+#include "ui/selection_orders.h"
 #include "ui/ui_draw.h"
 #include "ui/hud_setup.h"
 #include "ui/window_manager.h"
@@ -336,7 +337,7 @@ namespace {
 void OnEdgeButton(Widget* button, void*) {
   Entity* unit = GetEntityTable().FindEntity(static_cast<EntityID>(button->tag));
   if (unit == nullptr || unit->IsBeingDestroyed()) return;
-  if (GetEntityHooks().selectEntity) GetEntityHooks().selectEntity(SingleClickCentresCamera(), unit);
+  SelectEntity(SingleClickCentresCamera(), unit);
 }
 
 }  // namespace

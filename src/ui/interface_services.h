@@ -81,6 +81,20 @@ class InterfaceServices final : public UiServices {
   void SetHighlight(int32_t id, bool on) override;
   void SelectEntity(Entity* entity) override;
   void ShowGoalsPanel(bool show) override;
+  void RemoveEntityWindow(Widget* window) override;
+  Widget* OpenEntityHint(Entity* entity, const char* text) override;
+  void CloseActionPanel() override;
+  bool ActionPanelOpen() override;
+  bool ActionPanelShows(const Entity* entity) override;
+  int32_t ActionPanelShowDocked(bool docked) override;
+  void ShowUnitPanel(Entity* unit, const UnitPanelContents& contents) override;
+  void ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells) override;
+  void CloseServicePanel() override;
+  bool ServicePanelOpen() override;
+  void ClickSelectEntity(bool centreCamera, Entity* entity) override;
+  void RefreshQuickIcons() override;
+  void AddEventMessageAt(const char* text, int32_t type, const float place[3], const float* place2) override;
+  int32_t FakeTimesFactor() override;
 };
 
 // The program's interface, which Ui() answers with unless another is installed.

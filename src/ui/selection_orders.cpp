@@ -208,7 +208,7 @@ void InterfaceServices::DeselectAll() {
   GameStateStruct& game = GetGameState();
   const EntityHooks& hooks = GetEntityHooks();
   if (Entity* head = game.selectionHead) {
-    if (hooks.onObjectDeselected != nullptr) hooks.onObjectDeselected(head);
+    GetMissionEvents().OnObjectDeselected(head);
     head->commandMode = 0;
   }
   game.placementMode = 0;

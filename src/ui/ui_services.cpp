@@ -26,6 +26,7 @@
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/message_list.h"
+#include "ui/quick_icons.h"
 #include "ui/selection_orders.h"
 #include "ui/window_manager.h"
 
@@ -46,7 +47,10 @@ void InterfaceServices::GetPointerPos(int32_t& x, int32_t& y) {
 }
 bool InterfaceServices::PointerOverWindow() { return GetWindowManager().PointerOverWindow(); }
 bool InterfaceServices::MouseCaptured() { return GetWindowManager().Capture() != nullptr; }
-int32_t InterfaceServices::GetCursorType() { return GetWindowManager().GetCursorType(); }
+int32_t InterfaceServices::GetCursorType() {
+  // The default slot until a window manager exists (and once it is gone at exit).
+  return WindowManagerExists() ? GetWindowManager().GetCursorType() : 0;
+}
 void InterfaceServices::RaiseHelpPopups() { GetWindowManager().RaiseHelpPopups(); }
 int32_t InterfaceServices::GetCursorHeight() { return GetWindowManager().GetCursorHeight(); }
 
@@ -324,5 +328,44 @@ void InterfaceServices::ShowGoalsPanel(bool show) {
   hud.goalsPanel = new MissionGoalsPanel();
   GetWindowManager().AddWindow(hud.goalsPanel);
 }
+
+// ---------------------------------------------------------------- what the entities and units ask
+
+void InterfaceServices::RemoveEntityWindow(Widget* window) {
+  if (WindowManagerExists()) GetWindowManager().RemoveWindow(window, true);
+}
+Widget* InterfaceServices::OpenEntityHint(Entity* entity, const char* text) {
+  return WindowManagerExists() ? kvz::OpenEntityHint(entity, text) : nullptr;
+}
+void InterfaceServices::CloseActionPanel() { CloseHudSlot(GetHudPanels().actionPanel); }
+bool InterfaceServices::ActionPanelOpen() { return GetHudPanels().actionPanel != nullptr; }
+bool InterfaceServices::ActionPanelShows(const Entity* entity) {
+  const ActionPanel* panel = GetHudPanels().actionPanel;
+  return panel != nullptr && entity != nullptr && panel->owner == entity;
+}
+int32_t InterfaceServices::ActionPanelShowDocked(bool docked) {
+  ActionPanel* panel = GetHudPanels().actionPanel;
+  return panel != nullptr ? panel->ShowDocked(docked) : 0;
+}
+void InterfaceServices::ShowUnitPanel(Entity* unit, const UnitPanelContents& contents) {
+  kvz::ShowUnitPanel(unit, contents);
+}
+void InterfaceServices::ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells) {
+  kvz::ShowServicePanel(entity, target, cells);
+}
+void InterfaceServices::CloseServicePanel() { CloseHudSlot(GetHudPanels().servicePanel); }
+bool InterfaceServices::ServicePanelOpen() { return GetHudPanels().servicePanel != nullptr; }
+void InterfaceServices::ClickSelectEntity(bool centreCamera, Entity* entity) {
+  kvz::SelectEntity(centreCamera, entity);
+}
+void InterfaceServices::RefreshQuickIcons() {
+  if (QuickIconsPanel* panel = GetHudPanels().quickIconsPanel) panel->Refresh();
+}
+void InterfaceServices::AddEventMessageAt(const char* text, int32_t type, const float place[3], const float* place2) {
+  if (EventMessagePanel* panel = GetHudPanels().eventMessagePanel) {
+    panel->AddMessage(text, static_cast<uint32_t>(type), place, place2);
+  }
+}
+int32_t InterfaceServices::FakeTimesFactor() { return FakeTimeFactor(); }
 
 }  // namespace kvz

@@ -4,16 +4,23 @@
 // counters, the unit panel's slots, the selection and the chat recipients. The interface
 // implements it (interface_services.h); the interface's own code and the screens call the window
 // manager and the mission frame directly.
-// The saves ask it too: the save slots' names and the main menu given up for a loaded game.
+// The saves ask it too: the save slots' names and the main menu given up for a loaded game. The
+// entities, units and buildings ask it for their hint windows, the unit and service panels, a
+// click's selection, the quick icons, the event messages placed in the world and the cheat's
+// fake-times factor.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/service_seam.h"
 
 namespace kvz {
 
 class Entity;
+class Widget;
+struct ServicePanelCell;
+struct UnitPanelContents;
 
 // The HUD windows that the game core opens and closes; the interface keeps each in its slot of
 // HudPanels while it is open.
@@ -208,6 +215,39 @@ class UiServices {
   virtual void SelectEntity(Entity* entity) = 0;
   // The mission goals panel closed, and with `show` opened again over the current goal list.
   virtual void ShowGoalsPanel(bool show) = 0;
+
+  // ------------------------------------------------------------ what the entities and units ask
+  // An entity's hint window removed from the window manager and deleted; the help window of an
+  // entity at the pointer with a text, in front of every window. Entities outlive the window
+  // manager at exit: without one the first does nothing and the second opens nothing (null).
+  virtual void RemoveEntityWindow(Widget* window) = 0;
+  virtual Widget* OpenEntityHint(Entity* entity, const char* text) = 0;
+  // The unit (action) panel closed and deleted with its HUD slot cleared; whether it is open and
+  // whether it shows the entity; docking it (ActionPanel::ShowDocked's result, 0 without one).
+  virtual void CloseActionPanel() = 0;
+  virtual bool ActionPanelOpen() = 0;
+  virtual bool ActionPanelShows(const Entity* entity) = 0;
+  virtual int32_t ActionPanelShowDocked(bool docked) = 0;
+  // Replaces an open unit panel by a new one at the pointer for the unit, with its contents; the
+  // panel's list and tab clicks come back through UnitPanelListClicked and UnitPanelTabChanged
+  // (units/unit_commands.h), and those of a unit's service panel through
+  // ServicePanelListClicked (the root's through OnServicePanelList).
+  virtual void ShowUnitPanel(Entity* unit, const UnitPanelContents& contents) = 0;
+  // A service panel of `entity` for `target` with its cells; closing it; whether it is open.
+  virtual void ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells) = 0;
+  virtual void CloseServicePanel() = 0;
+  virtual bool ServicePanelOpen() = 0;
+  // A click selects an entity, moving the camera to it when `centreCamera` is set. Whether Ctrl
+  // toggles it in the selection is read by the selection itself.
+  virtual void ClickSelectEntity(bool centreCamera, Entity* entity) = 0;
+  // The quick icons panel refreshed, when it exists.
+  virtual void RefreshQuickIcons() = 0;
+  // EventMessagePanel::AddMessage: an icon message of a type in the right-hand message column,
+  // placed at a world point (x, height, z) that a click on it shows, with a second point (or
+  // null) that the click joins to the first by a ray; nothing without the panel.
+  virtual void AddEventMessageAt(const char* text, int32_t type, const float place[3], const float* place2) = 0;
+  // The cheat's fake-times factor (0 off).
+  virtual int32_t FakeTimesFactor() = 0;
 };
 
 inline UiServices& Ui() { return ServiceSeam<UiServices>::Get(); }

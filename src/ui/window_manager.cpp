@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "game/game_state.h"
 #include "platform/gfx/types.h"
@@ -26,8 +25,15 @@ namespace {
 // of recursing; a pass that keeps changing the tree stops after this many.
 constexpr int kMaxHoverPasses = 8;
 
-// Entities remove their hint window through the window manager.
-void RemoveEntityWindow(Widget* window) { GetWindowManager().RemoveWindow(window, true); }
+// Set while the program's window manager exists (from its first use until exit).
+bool& ProgramManagerLives() {
+  static bool lives = false;
+  return lives;
+}
+
+float RealTimeNow() { return GetEntityServices().GetRealTime(); }
+
+}  // namespace
 
 // An entity's help window: a help popup at the pointer in the hint colours, in front of every
 // window, cleared from the entity when it goes.
@@ -43,30 +49,12 @@ Widget* OpenEntityHint(Entity* entity, const char* text) {
   return popup;
 }
 
-int CursorType() { return GetWindowManager().GetCursorType(); }
-
-void InstallEntityHooks() {
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.removeWindow = RemoveEntityWindow;
-  hooks.openEntityHint = OpenEntityHint;
-  hooks.cursorType = CursorType;
-}
-
-float RealTimeNow() { return GetEntityServices().GetRealTime(); }
-
-}  // namespace
-
-WindowManager::WindowManager() : tooltip_(std::make_unique<TooltipLabel>()) { InstallEntityHooks(); }
+WindowManager::WindowManager() : tooltip_(std::make_unique<TooltipLabel>()) {}
 
 WindowManager::~WindowManager() {
   CloseAllWindows();
   FreeCursors();
   tooltip_.reset();
-  // Entities that outlive the window manager at exit keep their windows.
-  EntityHooks& hooks = GetEntityHooks();
-  if (hooks.removeWindow == RemoveEntityWindow) hooks.removeWindow = nullptr;
-  if (hooks.openEntityHint == OpenEntityHint) hooks.openEntityHint = nullptr;
-  if (hooks.cursorType == CursorType) hooks.cursorType = nullptr;
 }
 
 void WindowManager::Reset() {
@@ -93,13 +81,20 @@ void WindowManager::Reset() {
   skinDir_ = kDefaultSkinDir;
   TooltipChanged = true;
   HintEntity() = nullptr;
-  InstallEntityHooks();
 }
 
 WindowManager& GetWindowManager() {
-  static WindowManager manager;
-  return manager;
+  // Entities that outlive the window manager at exit keep their windows: the flag goes down
+  // once the manager is gone.
+  static struct Program {
+    Program() { ProgramManagerLives() = true; }
+    ~Program() { ProgramManagerLives() = false; }
+    WindowManager manager;
+  } program;
+  return program.manager;
 }
+
+bool WindowManagerExists() { return ProgramManagerLives(); }
 
 void ResetWindowManager() { GetWindowManager().Reset(); }
 

@@ -168,6 +168,11 @@ class WindowManager {
 };
 
 WindowManager& GetWindowManager();
+// Whether the program's window manager has been made and not yet destroyed (at exit).
+bool WindowManagerExists();
+// An entity's help window: a help popup at the pointer in the hint colours, in front of every
+// window, cleared from the entity when it goes.
+Widget* OpenEntityHint(Entity* entity, const char* text);
 // Puts the one window manager back to its start (tests).
 void ResetWindowManager();
 

@@ -17,11 +17,13 @@
 #include "entities/tai_unit_list.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
+#include "game/camera.h"
 #include "game/game_state.h"
 #include "game/player_visibility.h"
 #include "mission/mission_services.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
+#include "ui/ui_services.h"
 #include "units/fr_path.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
@@ -375,18 +377,15 @@ void UnitBase::FinishPathMovement(float time) {
       } else if (s.heard->count() > 0) {
         GetEntityServices().PlayUnitVoice(kVoiceInterceptionHeard, this);
       }
-      const EntityHooks& hooks = GetEntityHooks();
       for (const TAIUnitList* list : {s.seen.get(), s.heard.get()}) {
         for (uint16_t i = 0; i < list->count(); ++i) {
           Entity* enemy = list->get(i);
           if (enemy == nullptr) continue;
           ShowInterceptionMarker(*this, *enemy);
-          if (hooks.addEventMessageAt) {
-            const float place[3] = {static_cast<float>(enemy->state->position[0]),
-                                    static_cast<float>(enemy->state->position[1]),
-                                    static_cast<float>(enemy->state->position[2])};
-            hooks.addEventMessageAt(Texts().Get("war_enemyinterc"), 0, place, nullptr);
-          }
+          const float place[3] = {static_cast<float>(enemy->state->position[0]),
+                                  static_cast<float>(enemy->state->position[1]),
+                                  static_cast<float>(enemy->state->position[2])};
+          Ui().AddEventMessageAt(Texts().Get("war_enemyinterc"), 0, place, nullptr);
         }
       }
     }
@@ -401,7 +400,7 @@ void UnitBase::FinishPathMovement(float time) {
   if (!intercepted) GoInside(s.move_enter_target, true);
   Missions().OnUnitMoved(this);
   Missions().OnUnitAction(0, this);
-  if (const auto follow = GetEntityHooks().followMovingUnit) follow(this);
+  FollowMovingUnit(this);
 }
 
 // ---------------------------------------------------------------- sightings and effects

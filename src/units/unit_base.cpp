@@ -203,9 +203,8 @@ void UnitBase::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPo
 // ---------------------------------------------------------------- panel, bar, actions, nodes
 
 void UnitBase::UpdatePanel() {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (GetHudPanels().actionPanel == nullptr || !(hooks.actionPanelShows && hooks.actionPanelShows(this))) return;
   UiServices& ui = Ui();
+  if (GetHudPanels().actionPanel == nullptr || !ui.ActionPanelShows(this)) return;
   for (int32_t kind = 0; kind < kUnitTypeCount; ++kind) ui.SetPanelInfoValue(kPanelAttackSlot + kind, state->attack[kind]);
   const int32_t base = GetBaseArmour();
   for (int32_t side = 0; side < 4; ++side) {

@@ -20,7 +20,11 @@
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/group_orders.h"
+#include "game/selection.h"
 #include "game/turns.h"
+#include "game/user_paths.h"
+#include "mission/mission_services.h"
 #include "net/game_server_services.h"
 #include "units/air_unit.h"
 #include "units/classes/unit_orca.h"
@@ -42,7 +46,7 @@ bool IsBusy(const Entity* unit) { return (unit->state->flags & kStateBusy) != 0;
 // The interface asks the head of the selection; the others follow it in the selection's link.
 bool SeveralSelected(const Entity* unit) { return unit->nextSelected != nullptr; }
 
-bool UserPathDrawing() { return Hooks().userPathDrawing && Hooks().userPathDrawing(); }
+bool UserPathDrawing() { return GetUserPaths().mode == kPathDrawing; }
 
 bool IsUnitOrBuilding(const Entity* entity) {
   const int32_t category = entity->Category();
@@ -133,8 +137,8 @@ void GetIn(UnitBase& unit, Entity* transporter) {
 }  // namespace
 
 void DockUnitPanel() {
-  if (Hooks().actionPanelOpen && Hooks().actionPanelOpen() && Hooks().actionPanelShowDocked) {
-    Hooks().actionPanelShowDocked(false);
+  if (Ui().ActionPanelOpen()) {
+    Ui().ActionPanelShowDocked(false);
   }
 }
 
@@ -210,21 +214,21 @@ int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
     case kTargetSelect:
       // The entity under the pointer; the camera moves to it unless the option leaves that to a
       // double click (Ctrl, which toggles it in the selection, is the selection's own business).
-      if (Hooks().selectEntity) Hooks().selectEntity(SingleClickCentresCamera(), target);
+      Ui().ClickSelectEntity(SingleClickCentresCamera(), target);
       break;
     case kTargetAttack:
       if (SeveralSelected(this)) {
-        if (target != nullptr && Hooks().orderSelectionAttack) Hooks().orderSelectionAttack(target->Id());
+        if (target != nullptr) OrderSelectionAttack(target->Id());
       } else if (target != nullptr && state->energy >= state->energyPerAttack &&
                  state->actionPoints >= state->actionPointsPerAttack) {
         GameStateStruct& game = GetGameState();
-        if (Hooks().ctrlKeyHeld && Hooks().ctrlKeyHeld()) {
+        if (CtrlHeld()) {
           // The frame repeats the attack once this one has finished, if the unit can pay it.
           game.queuedAttack = true;
           game.queuedAttacker = Id();
           game.queuedTarget = target->Id();
-        } else if (!IsBusy(this) && Hooks().startUnitCameraEffect) {
-          Hooks().startUnitCameraEffect(this, target, Cam_Attack_Time_Attacker, Cam_Attack_Time_Target);
+        } else if (!IsBusy(this)) {
+          Missions().StartUnitCameraEffect(this, target, Cam_Attack_Time_Attacker, Cam_Attack_Time_Target);
         }
         if (!IsBusy(this)) {
           if (Hooks().attackUnit) Hooks().attackUnit(this, target, nullptr);
@@ -284,7 +288,7 @@ void UnitBase::ShowUnitPanel(bool withCargo, bool atScreenOrigin) {
   contents.scroll[0] = tabStates[0].scroll[0];
   contents.scroll[1] = tabStates[0].scroll[1];
   contents.selectedTab = state->lastTab;
-  if (Hooks().showUnitPanel) Hooks().showUnitPanel(this, contents);
+  Ui().ShowUnitPanel(this, contents);
 }
 
 void UnitPanelTabChanged(Entity* unit, int32_t tab, const int32_t scroll[2]) {
@@ -297,7 +301,7 @@ void UnitPanelTabChanged(Entity* unit, int32_t tab, const int32_t scroll[2]) {
 // when it may be carried out.
 static bool ReportClick(int32_t icon) {
   if (!HudLockAllows(icon)) return false;
-  if (Hooks().onButtonPressed) Hooks().onButtonPressed(icon);
+  Missions().OnButtonPressed(icon);
   return true;
 }
 
@@ -420,7 +424,7 @@ void UnitBase::OpenServicePanel(Entity* target) {
   CloseServicePanel();
   UpdatePanel();
   const std::vector<ServicePanelCell> icons = ServicePanelIcons(this, target);
-  if (Hooks().showServicePanel) Hooks().showServicePanel(this, target, icons);
+  Ui().ShowServicePanel(this, target, icons);
 }
 
 // An icon of the service panel's grid at index, carried out on the shared move buffers.
@@ -429,15 +433,15 @@ static void ServicePanelAreaClicked(int32_t index, int32_t icon, Entity* unit, E
   const int32_t type = unit->TypeCode();
   if (SeveralSelected(unit)) {
     if (target == nullptr) return;
-    if (index == 0 && Hooks().orderSelectionGetIn) Hooks().orderSelectionGetIn(target->Id());
-    if (index == 1 && Hooks().orderSelectionAttack) Hooks().orderSelectionAttack(target->Id());
+    if (index == 0) OrderSelectionMoveTo(target->Id());
+    if (index == 1) OrderSelectionAttack(target->Id());
   } else if (index == 63) {
     unit->SetSendOutPending();
     game.frameFlags |= kFrameFlagRefreshSelection;
   } else if (unit == target && type != kTypeAnt && type != kTypeKlaywor && type != kTypeMagpie &&
              type != kTypeOrca && (unit->unitTemplate == nullptr || unit->unitTemplate->movementKind != 0)) {
     Entity* carried = GetEntityTable().FindEntity(unit->state->GetCargoId(index));
-    if (carried != nullptr && Hooks().selectEntity) Hooks().selectEntity(false, carried);
+    if (carried != nullptr) Ui().ClickSelectEntity(false, carried);
   } else {
     unit->ExecuteAction(icon);
     if (icon != kActionLand && icon != kActionTakeOff) unit->ExecuteCommandOnTarget(target);

@@ -1,7 +1,7 @@
 // The local player's commands to a unit through its two panels: the unit panel of a selected unit
 // (its HUD action icons and its cargo list) and the service panel of a unit and a target. The
-// interface shows the panels (the entity hooks showUnitPanel and showServicePanel) and hands
-// their clicks back here.
+// interface shows the panels (UiServices::ShowUnitPanel and ShowServicePanel) and hands their
+// clicks back here.
 #pragma once
 
 #include <cstdint>

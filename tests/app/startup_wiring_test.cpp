@@ -69,7 +69,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the five tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 60;
+constexpr size_t kEntityHookCount = 26;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
@@ -91,24 +91,12 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, checkPlayerEliminated),  KVZ_HOOK(e, gridRegister),           KVZ_HOOK(e, gridUnregister),
       KVZ_HOOK(e, gridSetMode),            KVZ_HOOK(e, gridMoveTargetFlag),     KVZ_HOOK(e, gridClearRangeDisplay),
       KVZ_HOOK(e, removeFromTaiGroup),     KVZ_HOOK(e, taiGroupUnits),          KVZ_HOOK(e, removeFromAllGroupOrders),
-      KVZ_HOOK(e, removeWindow),
-      KVZ_HOOK(e, closeActionPanel),       KVZ_HOOK(e, actionPanelOpen),        KVZ_HOOK(e, actionPanelShows),
-      KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
-      KVZ_HOOK(e, servicePanelOpen),       KVZ_HOOK(e, selectEntity),
-      KVZ_HOOK(e, removeFromDigitGroups),  KVZ_HOOK(e, refreshQuickIcons),
-      KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
-      KVZ_HOOK(e, onButtonPressed),        KVZ_HOOK(e, createNodeMatrixOverrides), KVZ_HOOK(e, freeNodeMatrixOverrides),
-      KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),     KVZ_HOOK(e, isAirborne),
-      KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
-      KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
-      KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
-      KVZ_HOOK(e, openEntityHint),       KVZ_HOOK(e, addEventMessageAt),      KVZ_HOOK(e, followMovingUnit),
+      KVZ_HOOK(e, isAirborne),
+      KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),
       KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
       KVZ_HOOK(e, entityCommand),          KVZ_HOOK(e, serviceAct),             KVZ_HOOK(e, destroyEntity),
       KVZ_HOOK(e, createEntity),           KVZ_HOOK(e, createProducedUnit),     KVZ_HOOK(e, createDeployedEntity),
       KVZ_HOOK(e, transferCargo),          KVZ_HOOK(e, createPlacedBuilding),
-      KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
-      KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 
       KVZ_HOOK(p, parseCondition),         KVZ_HOOK(p, freeCondition),          KVZ_HOOK(p, buildActionId),
       KVZ_HOOK(p, buildScenarioCommandTree), KVZ_HOOK(p, freeScenarioCommandTree),
@@ -135,9 +123,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
       {"gridSetMode", "world grid"},
       {"gridMoveTargetFlag", "world grid"},
       {"gridClearRangeDisplay", "world grid"},
-      // window manager and in-game interface
-      {"cursorType", "window manager"},
-      {"openEntityHint", "window manager"},
   };
   return later;
 }

@@ -12,6 +12,7 @@
 #include "economy/economy_world.h"
 #include "economy/items_net.h"
 #include "entities/entity_hooks.h"
+#include "support/entity_seam_recorders.h"
 #include "support/null_sound.h"
 #include "support/recording_panel.h"
 
@@ -36,19 +37,13 @@ class ClickSound : public NullSound {
   std::vector<std::string> played;
 };
 
-std::vector<int32_t>& Pressed() {
-  static std::vector<int32_t> pressed;
-  return pressed;
-}
-
 class BuildingPanelsTest : public EconomyTest {
  protected:
   void SetUp() override {
     EconomyTest::SetUp();
     FlatTerrain();
     InstallSound(&sound_);
-    Pressed().clear();
-    GetEntityHooks().onButtonPressed = [](int32_t id) { Pressed().push_back(id); };
+    missions_ = std::make_unique<EntityMissionRecorder>();
     site_->flags |= kTemplateTubesNet;
     site_->nameKey = "name_plant";
     Texts().Set("name_plant", "Power plant");
@@ -60,7 +55,7 @@ class BuildingPanelsTest : public EconomyTest {
     hqTemplate_->buildActionId = 0x2000400;
   }
   void TearDown() override {
-    GetEntityHooks().onButtonPressed = nullptr;
+    missions_.reset();
     GetGameFlags().commandRestriction = false;
     GetGameLists().allowedCommands.clear();
     ResetTexts();
@@ -68,6 +63,8 @@ class BuildingPanelsTest : public EconomyTest {
   }
 
   RecordingPanel& Panel() { return view_.panel; }
+  // The buttons the mission events were told of.
+  std::vector<int32_t>& Pressed() { return missions_->buttons; }
   std::array<PanelIconId, kPanelActionButtons> Buttons() const { return view_.panel.ActionIcons(); }
   // Clicks an action button and opens the panel again, as the selection refresh does.
   void ClickAndReopen(BuildingBase* b, int button) {
@@ -76,6 +73,7 @@ class BuildingPanelsTest : public EconomyTest {
   }
 
   ScopedRecordingPanel view_;
+  std::unique_ptr<EntityMissionRecorder> missions_;
   ClickSound sound_;
 };
 

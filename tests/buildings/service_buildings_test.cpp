@@ -25,6 +25,7 @@
 #include "game/game_state.h"
 #include "game/user_paths.h"
 #include "mission/mission_services.h"
+#include "support/entity_seam_recorders.h"
 #include "support/null_services.h"
 #include "support/recording_panel.h"
 #include "ui/ui_services.h"
@@ -32,8 +33,6 @@
 namespace kvz::test {
 namespace {
 
-// The upgrade level the items net grants every unit.
-int g_grantedLevel = 0;
 // Ids the test has in the air.
 std::vector<EntityID> g_airborne;
 // What went through the game server's hooks: "command <server> <kind> <argument>", "act <server>
@@ -62,11 +61,9 @@ class ServiceBuildingTest : public BuildingTest {
     FlatTerrain();
     InstallMissions(&missions_);
     InstallUi(&ui_);
-    g_grantedLevel = 0;
     g_airborne.clear();
     g_server.clear();
     EntityHooks& hooks = GetEntityHooks();
-    hooks.itemsNetUpgradeLevel = [](const Entity*) { return g_grantedLevel; };
     hooks.isAirborne = [](const Entity* e) {
       return std::find(g_airborne.begin(), g_airborne.end(), e->Id()) != g_airborne.end();
     };
@@ -144,6 +141,7 @@ class ServiceBuildingTest : public BuildingTest {
 
   UpgradeRecorder missions_;
   MessageRecorder ui_;
+  EntityEconomyRecorder economy_;  // the upgrade level the items net grants: none until a test sets it
 };
 
 // ---------------------------------------------------------------- service arithmetic
@@ -175,7 +173,7 @@ class ServiceArithmeticTest : public ServiceBuildingTest, public ::testing::With
 TEST_P(ServiceArithmeticTest, ActsPayWhatTheStockAndBudgetAllow) {
   const ArithmeticCase& c = GetParam();
   Stock() = c.stock;
-  g_grantedLevel = c.granted;
+  economy_.upgradeLevel = c.granted;
   Entity* server = nullptr;
   Entity* unit = nullptr;
   if (c.server == Server::kPad) {
@@ -344,7 +342,7 @@ TEST_F(ServiceBuildingTest, AirportListsTheTransportsOfItsGrid) {
   full->state->cargoCapacity = 4;
   Entity* jet = Spawn("jet", 0, 200, 200, 50);  // no cargo space: not in the grid
   for (Entity* e : {lifter, full, jet}) Load(airport, e);
-  g_grantedLevel = 1;
+  economy_.upgradeLevel = 1;
   Stock() = 70.0f;
   airport->rememberedTransport = full->Id();
   ScopedRecordingPanel view;
@@ -399,7 +397,7 @@ TEST_F(ServiceBuildingTest, HarbourQuayReachesBelowSixty) {
 TEST_F(ServiceBuildingTest, PadListsLandedAircraftInReach) {
   auto* pad = Building<BSmallAirport>("pad");
   EXPECT_TRUE(pad->IsPreBuilt());
-  g_grantedLevel = 2;
+  economy_.upgradeLevel = 2;
   Stock() = 71;
   Entity* own = Spawn("jet", 0, 230, 200, 0, 0);
   own->SetUpgradeLevel(1);

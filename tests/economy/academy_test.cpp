@@ -34,12 +34,15 @@ class VoiceRecorder : public TableSound {
   std::vector<std::string> played;
 };
 
+// The network list's lines and the texts of the event messages placed in the world.
 class ListRecorder : public NullUi {
  public:
   void AddListMessage(MessageListId list, const char* text, bool) override {
     if (list == MessageListId::kNetwork) lines.emplace_back(text);
   }
+  void AddEventMessageAt(const char* text, int32_t, const float*, const float*) override { events.emplace_back(text); }
   std::vector<std::string> lines;
+  std::vector<std::string> events;
 };
 
 class ResearchEvents : public NullMissions {
@@ -49,8 +52,6 @@ class ResearchEvents : public NullMissions {
   std::vector<const UnitTemplate*> finished;
   std::vector<Entity*> upgraded;
 };
-
-std::vector<std::string>* g_events = nullptr;
 
 // The grid cell of a tab showing an icon, or null; the number of cells with an icon.
 const PanelTab::Cell* CellOf(const RecordingPanel& panel, int tab, PanelIconId icon) {
@@ -82,10 +83,6 @@ class AcademyTest : public EconomyTest {
     InstallSound(&voices_);
     InstallUi(&ui_);
     InstallMissions(&events_);
-    g_events = &eventMessages_;
-    GetEntityHooks().addEventMessageAt = [](const char* text, int32_t, const float*, const float*) {
-      g_events->emplace_back(text);
-    };
     academy_ = Make("academy", "BAcademy", kCategoryBuilding);
     Footprint(academy_, 16, 16, 16, 16, 10);
     academy_->buildCost.time = 10;
@@ -119,7 +116,6 @@ class AcademyTest : public EconomyTest {
     Texts().Set("war_acadnotask", "The academy has no task");
   }
   void TearDown() override {
-    GetEntityHooks().addEventMessageAt = nullptr;
     InstallMissions(nullptr);
     InstallUi(nullptr);
     EconomyTest::TearDown();
@@ -162,7 +158,6 @@ class AcademyTest : public EconomyTest {
   VoiceRecorder voices_;
   ListRecorder ui_;
   ResearchEvents events_;
-  std::vector<std::string> eventMessages_;
   std::vector<BAcademy*> academies_;
   void (*savedFree_)(ScenarioCondition*) = nullptr;
   UnitTemplate* academy_ = nullptr;
@@ -222,14 +217,14 @@ TEST_F(AcademyTest, CompletingResearchMarksItDoneAndTellsThePlayer) {
   EXPECT_EQ(events_.finished, (std::vector<const UnitTemplate*>{tank_}));
   EXPECT_EQ(ui_.lines, (std::vector<std::string>{"Research done: Tank"}));
   EXPECT_EQ(voices_.played, (std::vector<std::string>{"c026.wav"}));
-  EXPECT_TRUE(eventMessages_.empty());
+  EXPECT_TRUE(ui_.events.empty());
   EXPECT_EQ(Queue(a), (std::vector<const UnitTemplate*>{radar_}));
   // The last queued research: "c029.wav" and the event message.
   a->Work(40.0f);
   a->Work(41.0f);
   EXPECT_TRUE(Net().is_done(radar_, kItemResearch));
   EXPECT_EQ(voices_.played, (std::vector<std::string>{"c026.wav", "c029.wav"}));
-  EXPECT_EQ(eventMessages_, (std::vector<std::string>{"The academy has no task"}));
+  EXPECT_EQ(ui_.events, (std::vector<std::string>{"The academy has no task"}));
   EXPECT_TRUE(a->state->productionQueue.empty());
 }
 

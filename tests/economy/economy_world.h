@@ -89,7 +89,6 @@ class EconomyTest : public BuildingTest {
     game.playerTable.reset();
     ResetGameStateHooks();
     InstallEconomy(nullptr);
-    GetEntityHooks().onBuildingRemoved = nullptr;
     game.AllocatePlayerTable();
     BuildingTest::TearDown();
   }

@@ -261,8 +261,6 @@ TEST_F(TubesNetTest, PiecesAreMadeOnceThenRefreshedAndGoWithTheirJunction) {
   FlatTerrain();
   EntityWorld::Template("TubeCenter", "BTubeCenter", kCategoryBuilding);
   EntityWorld::Template("explo_pipe", "Explosion", kCategoryObject);
-  auto* const before = GetEntityHooks().placeTubeEntity;
-  InstallTubesNetHooks();
   WatchedTubeServer server;
   TubesNet net(0);
   const int32_t bx = TubesNet::CellOf(100);
@@ -275,7 +273,7 @@ TEST_F(TubesNetTest, PiecesAreMadeOnceThenRefreshedAndGoWithTheirJunction) {
   net.CreateRealTubes(player, 1);
   EXPECT_EQ(server.created, 11);
   EXPECT_EQ(CountOf(0, "TubeCenter"), 11);
-  // Bound through the game server's hook: the junction at (bx, by) and a run cell.
+  // Bound through the game server's creation: the junction at (bx, by) and a run cell.
   TubeNode* junction = net.built->FindNode(bx, by);
   ASSERT_NE(junction->tubePiece, nullptr);
   auto* piece = dynamic_cast<BTubeCenter*>(junction->tubePiece);
@@ -306,7 +304,6 @@ TEST_F(TubesNetTest, PiecesAreMadeOnceThenRefreshedAndGoWithTheirJunction) {
   EXPECT_TRUE(southTold);
   // The charge for destroyed pieces is never armed: the stocks stay.
   EXPECT_FLOAT_EQ(player->stocks[kResourceSteel], 500.0f);
-  GetEntityHooks().placeTubeEntity = before;
 }
 
 }  // namespace

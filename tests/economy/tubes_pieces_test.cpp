@@ -97,8 +97,6 @@ TEST(TubesPieces, AStraightRunBetweenTwoJunctionsGetsFivePieces) {
 
 TEST(TubesPieces, TheHookReadsTheWordUnsignedAndBindsThePiece) {
   RecordingTubeServer server;
-  auto* const before = GetEntityHooks().placeTubeEntity;
-  InstallTubesNetHooks();
   TubesNet net(0);
   net.RouteSegment(0, 0, 4, 0, nullptr, nullptr);
   BTubeCenter node;
@@ -109,8 +107,8 @@ TEST(TubesPieces, TheHookReadsTheWordUnsignedAndBindsThePiece) {
   PutOnCell(inner, 2, 0);
   // A node word on a ring whose adapter points +x+y has bit 15 set: negative as int16_t.
   const auto word = static_cast<uint16_t>(((128u + 1u) << 8) | 16u);
-  GetEntityHooks().placeTubeEntity(&node, static_cast<int16_t>(word), 2);
-  GetEntityHooks().placeTubeEntity(&inner, 17, -2);
+  PlaceTubeEntity(&node, static_cast<int16_t>(word), 2);
+  PlaceTubeEntity(&inner, 17, -2);
   // The second SetConnections (command 7) keeps only the directions; the centre stays latched.
   EXPECT_EQ(node.Connections(), 16u | kTubeWordCentre);
   EXPECT_EQ(node.state->tubesValue, 1);
@@ -132,7 +130,6 @@ TEST(TubesPieces, TheHookReadsTheWordUnsignedAndBindsThePiece) {
   EXPECT_EQ(net.built->FindNode(4, 0), nullptr);
   EXPECT_EQ(net.built->paths, nullptr);
   EXPECT_EQ(server.destroyed, std::vector<Entity*>{&inner});
-  GetEntityHooks().placeTubeEntity = before;
 }
 
 class TubesConnectionTest : public BuildingTest {};

@@ -29,6 +29,12 @@ class RecordingUi : public NullUi {
  public:
   void AddListMessage(MessageListId, const char* text, bool) override { lines.emplace_back(text); }
   void AddEventMessage(const char* text, int32_t type) override { events.push_back({text, type}); }
+  void AddEventMessageAt(const char* text, int32_t type, const float place[3], const float* place2) override {
+    Event e{text, type};
+    e.place.assign(place, place + 3);
+    if (place2 != nullptr) e.place2.assign(place2, place2 + 3);
+    events.push_back(e);
+  }
   struct Event {
     std::string text;
     int32_t type;
@@ -38,7 +44,13 @@ class RecordingUi : public NullUi {
   std::vector<std::string> lines;
   std::vector<Event> events;
 };
-RecordingUi* g_ui = nullptr;
+
+// The buildings the economy was told to forget.
+class RemovalEconomy : public NullEconomy {
+ public:
+  void OnBuildingRemoved(Entity*) override { ++removed; }
+  int removed = 0;
+};
 
 class RecordingMissions : public NullMissions {
  public:
@@ -82,13 +94,6 @@ class DamageTest : public CombatTest {
     CombatTest::SetUp();
     InstallUnitFramework(&exits_);
     InstallUi(&ui_);
-    g_ui = &ui_;
-    GetEntityHooks().addEventMessageAt = [](const char* text, int32_t type, const float place[3], const float* place2) {
-      RecordingUi::Event e{text, type};
-      e.place.assign(place, place + 3);
-      if (place2 != nullptr) e.place2.assign(place2, place2 + 3);
-      g_ui->events.push_back(e);
-    };
     InstallMissions(&missions_);
     SetGameTime(1.0f);
     Texts().Set("war_unitkilled", "Unit destroyed");
@@ -96,14 +101,12 @@ class DamageTest : public CombatTest {
     Texts().Set("par_health", "Health");
     Texts().Set("n_tank", "Tank");
     tank_->nameKey = "n_tank";
-    removed_ = 0;
-    GetEntityHooks().onBuildingRemoved = [](Entity*) { ++removed_; };
+    InstallEconomy(&economy_);
   }
   void TearDown() override {
     InstallUnitFramework(nullptr);
-    GetEntityHooks().addEventMessageAt = nullptr;
-    g_ui = nullptr;
     InstallUi(nullptr);
+    InstallEconomy(nullptr);
     InstallMissions(nullptr);
     ConstAnim::release_permanent();
     Texts().Clear();
@@ -129,9 +132,8 @@ class DamageTest : public CombatTest {
   FreeExits exits_{UnitFramework()};
   RecordingUi ui_;
   RecordingMissions missions_;
-  static int removed_;
+  RemovalEconomy economy_;
 };
-int DamageTest::removed_ = 0;
 
 TEST_F(DamageTest, DamageEqualToTheHealthDestroys) {
   struct Case {
@@ -321,9 +323,9 @@ TEST_F(DamageTest, ABuildingDestroyedByDamageLeavesTheEconomyOnce) {
   Footprint(depot, 20);
   Entity* b = Unit("depot", 2, 0, 0);
   b->TakeDamage(1000, nullptr);
-  EXPECT_EQ(removed_, 1);
+  EXPECT_EQ(economy_.removed, 1);
   b->Destroy(1.0f);
-  EXPECT_EQ(removed_, 1);
+  EXPECT_EQ(economy_.removed, 1);
   // Its heap is a building's.
   ASSERT_EQ(Heaps().size(), 1u);
   EXPECT_EQ(std::string(Heaps()[0]->TemplateName()).substr(0, 8), "bscrap1_");

@@ -8,34 +8,26 @@
 #include <vector>
 
 #include "buildings/b_academy.h"
+#include "entities/bullet.h"
 #include "entities/entity_world.h"
 #include "entities/tai_unit_list.h"
+#include "support/entity_seam_recorders.h"
 #include "support/log_capture.h"
 
 namespace kvz {
 namespace {
 
 std::vector<EntityID> g_updated;
-std::vector<EntityID> g_visible;
-int g_actionPanelClosed = 0;
-std::vector<EntityID> g_forgotten;
 
 class EntityPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_updated.clear();
-    g_visible.clear();
-    g_forgotten.clear();
-    g_actionPanelClosed = 0;
     test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
     test::EntityWorld::Template("boom", "Explosion", kCategoryObject);
     test::EntityWorld::Template("hq", "BHQEconomyMode", kCategoryBuilding);
     test::EntityWorld::Template("thq", "BHQMilitary", kCategoryBuilding);
     test::EntityWorld::Template("academy", "BAcademy", kCategoryBuilding);
-    EntityHooks& hooks = GetEntityHooks();
-    hooks.onObjectVisible = [](Entity* e) { g_visible.push_back(e->Id()); };
-    hooks.closeActionPanel = [] { ++g_actionPanelClosed; };
-    hooks.forgetBullets = [](Entity* e) { g_forgotten.push_back(e->Id()); };
     GetGameState().Player(0)->teamMask = 0x3;
   }
 
@@ -46,6 +38,8 @@ class EntityPassTest : public ::testing::Test {
   }
 
   test::EntityWorld world_;
+  test::EntityUiRecorder ui_;
+  test::EntityMissionRecorder missions_;
 };
 
 TEST_F(EntityPassTest, NewEntitiesGoToTheHeadOfTheirPlayersList) {
@@ -84,16 +78,26 @@ TEST_F(EntityPassTest, EveryEntityIsUpdatedAndTwoDeadOnesGoInOnePass) {
     AddEntityToPlayer(e, 2);
     made.push_back(e);
   }
+  // A shot in flight at three of them: the dead leave its targets, the living one stays.
+  auto shot = std::make_unique<Bullet>();
+  TAIUnitList& targets = shot->GetTargets();
+  for (Entity* e : {made[0], made[1], made[3]}) targets.add(e);
+  GetBulletList().Add(std::move(shot));
   // The first in the list (made last) and the last in the list die.
   made[3]->Destroy(-1.0f);
   made[0]->Destroy(-1.0f);
   EntityID firstId = made[0]->Id();
+  EntityID lastId = made[3]->Id();
   RunEntityPass(12.5f);
   EXPECT_EQ(g_updated.size(), 4u);
   EXPECT_FLOAT_EQ(made[1]->lastTime, 12.5f);
   EXPECT_EQ(ListLength(2), 2);
   EXPECT_EQ(GetGameServer().FindRegisteredEntity(firstId), nullptr);
-  EXPECT_EQ(g_forgotten.size(), 2u);
+  ASSERT_EQ(targets.count(), 3);
+  EXPECT_NE(targets.get_id(0), firstId);
+  EXPECT_EQ(targets.get_id(1), made[1]->Id());
+  EXPECT_NE(targets.get_id(2), lastId);
+  GetBulletList().Clear();
 }
 
 // When an entity's animation frame counter goes down during its update (the animation wrapped
@@ -329,7 +333,7 @@ TEST_F(EntityPassTest, ADeletedEntityReadsAsNoneEverywhere) {
   game.frameFlags = 0;
   other->Destroy(-1.0f);
   RunEntityPass(2.0f);
-  EXPECT_EQ(g_actionPanelClosed, 1);
+  EXPECT_EQ(ui_.actionPanelClosed, 1);
   EXPECT_EQ(tank->nextSelected, nullptr);
   EXPECT_EQ(game.selectionHead, tank);
 }
@@ -370,7 +374,7 @@ TEST_F(EntityPassTest, VisibilityFollowsTheLocalTeamsMasks) {
     if (c.visible && !was) ++becameVisible;
     was = c.visible;
   }
-  EXPECT_EQ(static_cast<int>(g_visible.size()), becameVisible);
+  EXPECT_EQ(static_cast<int>(missions_.visible.size()), becameVisible);
 }
 
 TEST_F(EntityPassTest, LosingTheMilitaryHqEndsASinglePlayerMission) {

@@ -126,7 +126,6 @@ class EntityServicesTest : public ::testing::Test {
     ResetEntityServices();
     ResetDisplayOptions();
     ResetParticleSystem();
-    InstallModelEntityHooks();  // the world's reset emptied the entity hooks
     InstallSound(&sound_);
     InstallRenderer(&renderer_);
     SetMeshTextureSource({&NoteTextureShift, nullptr});

@@ -15,6 +15,7 @@
 #include "entities/static_objects.h"
 #include "entities/tai_unit_list.h"
 #include "game/game_constants.h"
+#include "support/entity_seam_recorders.h"
 #include "support/log_capture.h"
 #include "support/null_services.h"
 #include "units/classes/unit_ant.h"
@@ -337,12 +338,13 @@ TEST_F(EntityTest, ScaledTimesForNetworkGames) {
   EXPECT_EQ(ScaleTimeForMultiplayer(research), 1u);  // 1 / 4 = 0 becomes 1
   EXPECT_EQ(ScaleTimeForMultiplayer(building), 50u);
   EXPECT_EQ(ScaleTimeForMultiplayer(none), 0u);
-  GetEntityHooks().fakeTimesFactor = [] { return 16; };
+  test::EntityUiRecorder cheat;
+  cheat.fakeTimes = 16;
   EXPECT_EQ(ScaleTimeForMultiplayer(building), 3u);  // 100 / 16 / 2
   // A constants file that sets a factor to 0 divides nothing instead of crashing.
   int saved = MultiplayerSpeedup_Buildings;
   MultiplayerSpeedup_Buildings = 0;
-  GetEntityHooks().fakeTimesFactor = nullptr;
+  cheat.fakeTimes = 0;
   EXPECT_EQ(ScaleTimeForMultiplayer(building), 100u);
   MultiplayerSpeedup_Buildings = saved;
 }
@@ -379,14 +381,9 @@ TEST_F(EntityTest, ShotsAvailable) {
   EXPECT_EQ(e.GetShotsAvailable(), 0);
 }
 
-// What the service panel showed last.
-std::vector<ServicePanelCell> g_cells;
-
 TEST_F(EntityTest, PillboxPanelListsAtMostSixtyFourCargoCells) {
-  g_cells.clear();
-  GetEntityHooks().showServicePanel = [](Entity*, Entity*, const std::vector<ServicePanelCell>& cells) {
-    g_cells = cells;
-  };
+  test::EntityUiRecorder ui;  // what the service panel showed last
+  std::vector<ServicePanelCell>& cells = ui.serviceCells;
   test::EntityWorld::Template("man", "UnitLightInfantry", kCategoryUnit)->cargoVolume = 1;
   Entity* pillbox = test::EntityWorld::Spawn("pillbox", 0);
   pillbox->state->freeCargoSpace = 200;
@@ -395,18 +392,18 @@ TEST_F(EntityTest, PillboxPanelListsAtMostSixtyFourCargoCells) {
     ASSERT_EQ(pillbox->AddCargo(man->Id()), 1);
   }
   pillbox->OpenServicePanel(pillbox);
-  ASSERT_EQ(g_cells.size(), 64u);
-  EXPECT_EQ(g_cells[63].column, 3);
-  EXPECT_EQ(g_cells[63].row, 15);
-  EXPECT_EQ(g_cells[5].column, 1);
-  EXPECT_EQ(g_cells[5].row, 1);
+  ASSERT_EQ(cells.size(), 64u);
+  EXPECT_EQ(cells[63].column, 3);
+  EXPECT_EQ(cells[63].row, 15);
+  EXPECT_EQ(cells[5].column, 1);
+  EXPECT_EQ(cells[5].row, 1);
   // A pillbox opens its panel only for itself; an airport with nothing to offer shows an empty tab.
-  g_cells.assign(1, ServicePanelCell{});
+  cells.assign(1, ServicePanelCell{});
   Entity* airport = test::EntityWorld::Spawn("airport", 0);
   pillbox->OpenServicePanel(airport);
-  EXPECT_EQ(g_cells.size(), 1u);
+  EXPECT_EQ(cells.size(), 1u);
   airport->OpenServicePanel(pillbox);
-  EXPECT_TRUE(g_cells.empty());
+  EXPECT_TRUE(cells.empty());
 }
 
 // One cursor table serves every entity: the cursor of each command code, and for a refusal the
@@ -425,9 +422,8 @@ TEST(CursorTableTest, CommandsAndRefusalsMapToTheirCursors) {
 // Under the mission's HUD lock a service-panel icon it does not allow is neither reported nor
 // carried out; an allowed icon, and every icon without the lock, is reported and carried out.
 TEST_F(EntityTest, ServicePanelClicksFollowTheHudLock) {
-  static std::vector<int32_t> reported;
-  reported.clear();
-  GetEntityHooks().onButtonPressed = [](int32_t id) { reported.push_back(id); };
+  test::EntityMissionRecorder missions;
+  std::vector<int32_t>& reported = missions.buttons;
   Entity* airport = test::EntityWorld::Spawn("airport", 0);
   Entity* tank = test::EntityWorld::Spawn("tank", 0);
   GameStateStruct& game = GetGameState();

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/text_database.h"
 #include "entities/rules_world.h"
@@ -14,12 +15,23 @@
 namespace kvz::test {
 namespace {
 
-// The unit panel's slots as the interface receives them.
+// The unit panel's slots as the interface receives them, whether the panel shows the entity,
+// the cursor slot, and the help windows opened.
 struct Panel : NullUi {
   void SetPanelInfoText(int32_t index, const char* text) override { texts[index] = text; }
   void SetPanelInfoValue(int32_t index, int32_t value) override { values[index] = value; }
+  bool ActionPanelShows(const Entity*) override { return shows; }
+  int32_t GetCursorType() override { return cursor; }
+  Widget* OpenEntityHint(Entity*, const char* text) override {
+    hints.emplace_back(text);
+    return hintWindow;
+  }
   std::map<int32_t, std::string> texts;
   std::map<int32_t, int32_t> values;
+  bool shows = false;
+  int32_t cursor = 0;
+  std::vector<std::string> hints;
+  Widget* hintWindow = nullptr;
 };
 
 // Production progress and the items net's kinds and requirements, as the test sets them.
@@ -152,8 +164,7 @@ TEST_F(EntityTextsTest, UnderTheAttackCursorTheTooltipOfAnEnemyComparesAttackAnd
   GameStateStruct& game = GetGameState();
   game.selectionHead = selected;
   game.hoverEntities[0] = enemy;
-  static int cursor = 0;
-  GetEntityHooks().cursorType = [] { return cursor; };
+  int32_t& cursor = panel_.cursor;
   const std::string comparison =
       "\n  {g}{q37}{p}60 {g}{q38}{p} {g}{q36}{p}30\n  {g}{q36}{p}25 {g}{q39}{p} {g}{q37}{p}45";
   // Out of the selected tank's range, the same cursor slot is the refused attack: the reason
@@ -197,7 +208,6 @@ TEST_F(EntityTextsTest, UnderTheAttackCursorTheTooltipOfAnEnemyComparesAttackAnd
   selected->nextSelected = nullptr;
   game.selectionHead = nullptr;
   game.hoverEntities[0] = nullptr;
-  GetEntityHooks().cursorType = nullptr;
 }
 
 TEST_F(EntityTextsTest, TheInfoTextListsNameValuesVolumeAndOwnCargo) {
@@ -224,8 +234,8 @@ TEST_F(EntityTextsTest, TheInfoTextListsNameValuesVolumeAndOwnCargo) {
 }
 
 TEST_F(EntityTextsTest, AnEnemysPanelHidesItsEnergyActionPointsExperienceAndCargo) {
-  static bool shows = true;
-  GetEntityHooks().actionPanelShows = [](const Entity*) { return shows; };
+  bool& shows = panel_.shows;
+  shows = true;
   Entity* tank = RulesWorld::Place("tank", 2, 0, 0);
   tank->state->health = 150;
   tank->state->experience = 12345.6f;
@@ -295,20 +305,13 @@ TEST_F(EntityTextsTest, TheResearchTooltipTakesTheCostOfItsKindAndListsMissingIt
 }
 
 TEST_F(EntityTextsTest, TheHelpWindowOpensOnceAtThePointer) {
-  static int opened = 0;
-  static std::string text;
-  static Widget* window = reinterpret_cast<Widget*>(&opened);
-  opened = 0;
-  GetEntityHooks().openEntityHint = [](Entity*, const char* t) {
-    ++opened;
-    text = t;
-    return window;
-  };
+  int opened = 0;
+  Widget* window = reinterpret_cast<Widget*>(&opened);
+  panel_.hintWindow = window;
   Entity* tank = RulesWorld::Place("tank", 0, 0, 0);
   EXPECT_EQ(tank->ShowHint(), window);
   EXPECT_EQ(tank->ShowHint(), window);
-  EXPECT_EQ(opened, 1);
-  EXPECT_EQ(text, "Tanks fight.");
+  EXPECT_EQ(panel_.hints, std::vector<std::string>{"Tanks fight."});
   tank->hintWindow = nullptr;
 }
 

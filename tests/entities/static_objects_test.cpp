@@ -272,7 +272,6 @@ TEST_F(AnimatedObjectsTest, AShotEffectLastsAsLongAsTheLongestTrackOfItsAnimatio
 // The spin reaches the drawing through the helper's own node matrix overrides: node 0 turns
 // about (0, 0, 1), the other nodes keep their key matrices.
 TEST_F(AnimatedObjectsTest, AHelperWithAModelSpinsItsFirstNode) {
-  InstallModelEntityHooks();
   GeneralHelper helper;
   GetEntityServices().SetModel(&helper, Model(4, {"flag"}));
   ASSERT_NE(helper.state->nodeMatrixOverrides, nullptr);

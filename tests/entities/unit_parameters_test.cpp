@@ -7,6 +7,7 @@
 
 #include "entities/entity_world.h"
 #include "game/game_constants.h"
+#include "support/entity_seam_recorders.h"
 #include "support/log_capture.h"
 
 namespace kvz {
@@ -203,8 +204,9 @@ TEST_F(UnitParametersTest, StepFramesAcrossTheWrap) {
 TEST_F(UnitParametersTest, UpgradeFurtherAsksTheItemsNet) {
   test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
   Entity* unit = test::EntityWorld::Spawn("tank", 0);
+  test::EntityEconomyRecorder economy;
   EXPECT_FALSE(unit->CanUpgradeFurther());
-  GetEntityHooks().itemsNetUpgradeLevel = [](const Entity*) { return 2; };
+  economy.upgradeLevel = 2;
   EXPECT_TRUE(unit->CanUpgradeFurther());
   unit->state->upgradeLevel = 2;
   EXPECT_FALSE(unit->CanUpgradeFurther());

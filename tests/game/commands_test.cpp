@@ -26,8 +26,7 @@ class CommandsTest : public MissionControlTest {
     game.Player(1)->control = kPlayerComputer;
     game.Player(1)->alliance = 1;
     game.allianceWithTurn = 0;
-    GetEntityHooks().onButtonPressed = [](int32_t id) { ControlCall("pressed " + std::to_string(id)); };
-    GetEntityHooks().onObjectDeselected = [](Entity* e) { ControlCall(std::string("deselected ") + e->TemplateName()); };
+    missions_.recordsButtons = true;
   }
   ~CommandsTest() override {
     GetGameFlags() = GameFlags{};

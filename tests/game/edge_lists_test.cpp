@@ -56,16 +56,10 @@ TEST_F(EdgeListsTest, AUnitStraightAheadBeyondTheTopOfTheViewIsOnTheTopListAtThe
 }
 
 TEST_F(EdgeListsTest, TheUnitPanelDocksForExactlyOneSelectedEntity) {
-  static std::vector<int> docked;
-  docked.clear();
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.actionPanelShowDocked = [](bool on) {
-    docked.push_back(on ? 1 : 0);
-    return 0;
-  };
+  const std::vector<bool>& docked = ui_.dockings;
   ToggleActionPanelDock();  // no unit panel: nothing
   EXPECT_TRUE(docked.empty());
-  hooks.actionPanelOpen = [] { return true; };
+  ui_.actionPanel = true;
   Entity* a = Spawn("tank", 0, 0, 0);
   Entity* b = Spawn("tank", 0, 10, 0);
   SelectOnly(a);
@@ -78,7 +72,7 @@ TEST_F(EdgeListsTest, TheUnitPanelDocksForExactlyOneSelectedEntity) {
   a->nextSelected = nullptr;
   ui_.gameMap = true;
   ToggleActionPanelDock();
-  EXPECT_EQ(docked, (std::vector<int>{1, 0, 0, 0}));
+  EXPECT_EQ(docked, (std::vector<bool>{true, false, false, false}));
 }
 
 }  // namespace

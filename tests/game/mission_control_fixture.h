@@ -54,6 +54,14 @@ class ControlUi : public NullUi {
   bool gameMap = false;
   std::set<int> open;
   void (*expired)() = nullptr;
+  // The unit panel: whether one is open, and each docking asked of it.
+  bool actionPanel = false;
+  std::vector<bool> dockings;
+  bool ActionPanelOpen() override { return actionPanel; }
+  int32_t ActionPanelShowDocked(bool docked) override {
+    dockings.push_back(docked);
+    return 0;
+  }
 
   void AddListMessage(MessageListId, const char* text, bool) override { ControlCall(std::string("message ") + text); }
   bool HasBottomBar() override { return open.count(static_cast<int>(HudWindow::kBottomBar)) != 0; }
@@ -134,8 +142,16 @@ class ControlMissions : public NullMissions {
  public:
   bool cameraFx = false;
   bool briefing = false;
+  // Whether button presses and deselections are calls of the record too.
+  bool recordsButtons = false;
   bool CameraFxRunning() override { return cameraFx; }
   bool BriefingRunning() override { return briefing; }
+  void OnButtonPressed(int32_t id) override {
+    if (recordsButtons) ControlCall("pressed " + std::to_string(id));
+  }
+  void OnObjectDeselected(Entity* e) override {
+    if (recordsButtons) ControlCall(std::string("deselected ") + e->TemplateName());
+  }
   void OnCameraLeft() override { ControlCall("OnCameraLeft"); }
   void OnCameraRight() override { ControlCall("OnCameraRight"); }
   void OnCameraForward() override { ControlCall("OnCameraForward"); }

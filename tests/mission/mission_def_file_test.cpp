@@ -194,9 +194,8 @@ TEST_F(MissionDefTest, ATechnologyListOutsideTheGameFolderIsRefusedWithItsLine) 
   }
 }
 
+// The program's missions answer the entities' time divisor with the loaded definition's.
 TEST_F(MissionDefTest, SpeedUpTimeDividesProductionTimes) {
-  EntityHooks saved = GetEntityHooks();
-  InstallMissionDefinitionHooks();
   TimeCost cost;
   cost.Set(600, 3);  // a kind without a multiplayer factor of its own
   MissionDefFile def;
@@ -206,7 +205,6 @@ TEST_F(MissionDefTest, SpeedUpTimeDividesProductionTimes) {
   EXPECT_EQ(ScaleTimeForMultiplayer(cost), 150u);
   Load(MissionDefFile{});
   EXPECT_EQ(ScaleTimeForMultiplayer(cost), 600u);
-  GetEntityHooks() = saved;
 }
 
 TEST_F(MissionDefTest, ANetworkGameKeepsTheDefaults) {

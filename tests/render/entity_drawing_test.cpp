@@ -36,10 +36,6 @@ class CountingTree final : public BaseTree {
 
 class EntityDrawingTest : public test::ModelTest {
  protected:
-  void SetUp() override {
-    test::ModelTest::SetUp();
-    InstallModelEntityHooks();  // the world's reset emptied the entity hooks
-  }
   // A model of two nodes, each frame moving the turret.
   ConstAnim* Tank() {
     ModelBuilder b(2);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/ai_services.h"
 #include "app/app_device.h"
@@ -84,6 +85,20 @@ class NullUi : public UiServices {
   void SetHighlight(int32_t, bool) override {}
   void SelectEntity(Entity*) override {}
   void ShowGoalsPanel(bool) override {}
+  void RemoveEntityWindow(Widget*) override {}
+  Widget* OpenEntityHint(Entity*, const char*) override { return nullptr; }
+  void CloseActionPanel() override {}
+  bool ActionPanelOpen() override { return false; }
+  bool ActionPanelShows(const Entity*) override { return false; }
+  int32_t ActionPanelShowDocked(bool) override { return 0; }
+  void ShowUnitPanel(Entity*, const UnitPanelContents&) override {}
+  void ShowServicePanel(Entity*, Entity*, const std::vector<ServicePanelCell>&) override {}
+  void CloseServicePanel() override {}
+  bool ServicePanelOpen() override { return false; }
+  void ClickSelectEntity(bool, Entity*) override {}
+  void RefreshQuickIcons() override {}
+  void AddEventMessageAt(const char*, int32_t, const float*, const float*) override {}
+  int32_t FakeTimesFactor() override { return 0; }
 };
 
 class NullMissions : public MissionServices {
@@ -119,6 +134,11 @@ class NullMissions : public MissionServices {
   bool CameraFxRunning() override { return false; }
   void OnUnitUpgraded(Entity*) override {}
   void OnResearchFinished(const UnitTemplate*) override {}
+  void OnObjectVisible(Entity*) override {}
+  void OnObjectDeselected(Entity*) override {}
+  void OnButtonPressed(int32_t) override {}
+  int32_t MissionTimeDivisor() override { return 0; }
+  void StartUnitCameraEffect(Entity*, Entity*, float, float) override {}
 };
 
 class NullScripting : public ScriptingServices {
@@ -144,6 +164,8 @@ class NullEconomy : public EconomyServices {
   bool IsWithinRailLength(int, int32_t, int32_t) override { return false; }
   const TubeRoutePlan* GetTubeRoutePlan(int) override { return nullptr; }
   float RateTubeSegment(int, int32_t, int32_t, int32_t, int32_t) override { return 1.0f; }
+  void OnBuildingRemoved(Entity*) override {}
+  int32_t ItemsNetUpgradeLevel(const Entity*) override { return 0; }
 };
 
 class NullUnits : public UnitServices {

@@ -477,11 +477,10 @@ TEST_F(EdgeListTest, AClickOffItsButtonsGoesOnToTheMap) {
   ASSERT_NE(unit, nullptr);
   list->SetEntry(unit, 1000.0f, 0);
   list->Layout();
-  static Entity* selected = nullptr;
-  selected = nullptr;
-  EntityHooks& hooks = GetEntityHooks();
-  const auto saved = hooks.selectEntity;
-  hooks.selectEntity = [](bool, Entity* e) { selected = e; };
+  // The unit is the local player's own and can be selected: a click on its button selects it.
+  unit->SetSelectable(true);
+  GameStateStruct& game = GetGameState();
+  game.localPlayer = 0;
   const WidgetRect button = list->GetEntry(0).button->ScreenRect();
   struct Case {
     const char* name;
@@ -494,7 +493,7 @@ TEST_F(EdgeListTest, AClickOffItsButtonsGoesOnToTheMap) {
       {"the unit's button", button.x0 + 8, button.y0 + 8, 1, unit},
   };
   for (const Case& c : cases) {
-    selected = nullptr;
+    ClearSelectionChain();
     MovePointer(c.x, c.y);
     EXPECT_EQ(Wm().WindowUnderPointer(), list) << c.name;
     EXPECT_FALSE(Wm().PointerOverWindow()) << c.name;
@@ -503,9 +502,9 @@ TEST_F(EdgeListTest, AClickOffItsButtonsGoesOnToTheMap) {
     EXPECT_EQ(down, c.taken) << c.name;
     EXPECT_EQ(up, c.taken) << c.name;
     EXPECT_EQ(Wm().DispatchButton(1, 1), c.taken) << c.name;
-    EXPECT_EQ(selected, c.selects) << c.name;
+    EXPECT_EQ(game.selectionHead, c.selects) << c.name;
   }
-  hooks.selectEntity = saved;
+  ClearSelectionChain();
 }
 
 // ---------------------------------------------------------------- chat

@@ -1,7 +1,9 @@
 // The HUD's window operations: the game map made hidden, the compass shown, the forecast panel's
 // toggle, a new skin rebuilding or reloading the HUD windows that exist, and the windows the
 // game core opens, closes, moves and fills by kind through the interface.
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "entities/entity.h"
 #include "entities/entity_pass.h"
@@ -9,6 +11,8 @@
 #include "entities/entity_world.h"
 #include "game/commands.h"
 #include "game/game_state.h"
+#include "mission/mission_events.h"
+#include "support/temp_dir.h"
 #include "ui/bottom_bar.h"
 #include "ui/chat_window.h"
 #include "ui/game_map.h"
@@ -20,6 +24,7 @@
 #include "ui/menu_callbacks.h"
 #include "ui/message_list.h"
 #include "ui/quick_icons.h"
+#include "ui/tooltip.h"
 #include "ui/unit_panel.h"
 #include "ui/window_manager.h"
 
@@ -407,9 +412,15 @@ TEST_F(QuickIconsTest, AnItemsTooltipEndsWithTheCostAndTimeLinesOfTheBuildBars) 
   }
 }
 
-std::vector<int32_t>& PressedButtons() {
-  static std::vector<int32_t> pressed;
-  return pressed;
+// Mission events that hear the presses of action 1 and of the dogster's 0x2000041, each
+// opening a button of its own (0x11 and 0x12), in the order the presses come.
+void LoadPressEvents(const test::TempDir& dir) {
+  dir.Write("m/events",
+            "event { activation_conds { button_pressed 0x1; } activate_button 0x11; }\n"
+            "event { activation_conds { button_pressed 0x2000041; } activate_button 0x12; }\n");
+  ASSERT_EQ(LoadEvents("m"), 0);
+  GetMissionEvents().SetEnabled(true);
+  GetGameLists().allowedCommands.clear();
 }
 
 TEST_F(QuickIconsTest, ASelectedUnitsPanelShowsItsInfoIconsAndCargoAndReportsClicksToTheUnitById) {
@@ -430,8 +441,11 @@ TEST_F(QuickIconsTest, ASelectedUnitsPanelShowsItsInfoIconsAndCargoAndReportsCli
   dogster->AddSpecialAction(0x2000049);
   // A kept tab the one-tab panel does not have (a save can hold any): the panel shows its tab.
   dogster->state->lastTab = 5;
-  PressedButtons().clear();
-  GetEntityHooks().onButtonPressed = [](int32_t id) { PressedButtons().push_back(id); };
+  test::TempDir dir;
+  test::ScopedChdir cd(dir.path());
+  GetGameState().firstFrameDone = true;
+  LoadPressEvents(dir);
+  const std::vector<int32_t>& opened = GetGameLists().allowedCommands;
   GetGameState().selectionHead = dogster;
   dogster->OpenActionPanel();
 
@@ -451,7 +465,7 @@ TEST_F(QuickIconsTest, ASelectedUnitsPanelShowsItsInfoIconsAndCargoAndReportsCli
 
   // A click on the strip's second cell: the panel reports the cell, the unit its action.
   panel->GridClick(1);
-  EXPECT_EQ(PressedButtons(), (std::vector<int32_t>{1, 0x2000041}));
+  EXPECT_EQ(opened, (std::vector<int32_t>{0x11, 0x12}));
 
   // A second panel replaces the first; once its unit is gone a click reaches nobody.
   dogster->OpenActionPanel();
@@ -462,10 +476,13 @@ TEST_F(QuickIconsTest, ASelectedUnitsPanelShowsItsInfoIconsAndCargoAndReportsCli
   second->owner = nullptr;
   RemoveEntityFromPlayer(dogster);
   DestroyEntityObject(dogster);
-  PressedButtons().clear();
+  LoadPressEvents(dir);
   second->GridClick(1);
-  EXPECT_EQ(PressedButtons(), std::vector<int32_t>{1});
-  GetEntityHooks().onButtonPressed = nullptr;
+  EXPECT_EQ(opened, std::vector<int32_t>{0x11});
+  GetMissionEvents().Clear();
+  GetMissionEvents().SetEnabled(false);
+  GetGameLists().allowedCommands.clear();
+  GetGameState().firstFrameDone = false;
   CloseHudSlot(GetHudPanels().actionPanel);
 }
 
@@ -483,6 +500,45 @@ TEST_F(QuickIconsTest, AnEntitysHintWindowComesToTheFront) {
   Interface().BringEntityHintToFront(entity);
   EXPECT_EQ(Wm().IndexOf(hint), 0);
   entity->hintWindow = nullptr;
+}
+
+// The interface opens an entity's hint as a window in front of the others and takes it away
+// again when the entity hides it.
+TEST_F(QuickIconsTest, AnEntitysHintOpensInFrontAndGoesWhenHidden) {
+  ASSERT_TRUE(WindowManagerExists());
+  Entity* entity = test::EntityWorld::Spawn("tank", 0, 100, 100);
+  Wm().AddWindow(new Widget(WidgetRect{0, 0, 10, 10}));
+  const int before = Wm().WindowCount();
+  Widget* hint = entity->ShowHint();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(dynamic_cast<HelpPopup*>(hint), nullptr);
+  EXPECT_EQ(entity->hintWindow, hint);
+  EXPECT_EQ(Wm().IndexOf(hint), 0);
+  EXPECT_EQ(Wm().WindowCount(), before + 1);
+  EXPECT_EQ(entity->ShowHint(), hint);  // one hint at a time
+  entity->HideHint();
+  EXPECT_EQ(entity->hintWindow, nullptr);
+  EXPECT_EQ(Wm().WindowCount(), before);
+}
+
+// Entities outlive the window manager at exit, and a program has none until it is first used:
+// without one an entity's hint opens nothing, removing one does nothing and the cursor slot is the
+// default. The check runs in a process of its own, where no window manager has been made.
+TEST(EntityWindowsDeathTest, WithoutAWindowManagerTheEntitiesWindowsAreNothing) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int notAWindow = 0;
+        const bool noneBefore = !WindowManagerExists();
+        Interface().RemoveEntityWindow(reinterpret_cast<Widget*>(&notAWindow));
+        const bool nothing = Interface().OpenEntityHint(nullptr, "hint") == nullptr && Interface().GetCursorType() == 0;
+        std::fprintf(stderr, "%s %s %s\n", noneBefore ? "none" : "made", nothing ? "nothing" : "something",
+                     WindowManagerExists() ? "made" : "none");
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "none nothing none");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "economy/recording_tube_server.h"
 #include "economy/tubes_net.h"
 #include "game/game_constants.h"
+#include "ui/interface_services.h"
 #include "ui/message_list.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
@@ -167,13 +168,11 @@ TEST_F(MissionMouseTest, ARightClickOnNothingHidesAUnitsPanelAndDropsABuildingWi
   }
 }
 
-TEST_F(MissionMouseTest, TheSelectHookOfTheEntitiesIsTheInterfacesSelection) {
-  InstallInputHooks();
+TEST_F(MissionMouseTest, TheEntitiesClickSelectionIsTheInterfacesSelection) {
   Entity* tank = Spawn("tank", 0, 100, 0);
-  ASSERT_NE(GetEntityHooks().selectEntity, nullptr);
-  GetEntityHooks().selectEntity(false, tank);
+  Interface().ClickSelectEntity(false, tank);
   EXPECT_EQ(GetGameState().selectionHead, tank);
-  GetEntityHooks().selectEntity(false, Spawn("tank", 1, 200, 0));
+  Interface().ClickSelectEntity(false, Spawn("tank", 1, 200, 0));
   EXPECT_EQ(GetGameState().selectionHead, nullptr);
 }
 

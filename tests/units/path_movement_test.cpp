@@ -15,6 +15,7 @@
 #include "entities/object_creation.h"
 #include "game/alliance_players.h"
 #include "net/game_server.h"
+#include "support/entity_seam_recorders.h"
 #include "ui/chat_window.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_windows.h"
@@ -82,6 +83,7 @@ class PathMovementTest : public UnitWorldTest {
 
   UnitTemplate* tank_ = nullptr;
   MotionSample sample_;
+  EntityUiRecorder ui_;  // the event messages the moves show
 };
 
 // A run of 10 cells of 3 units at speed 1 and unit speed 0 takes 30 units of the movement
@@ -282,7 +284,7 @@ TEST_F(PathMovementTest, AnInterceptionDropsTheOrdersAndShowsTheEnemiesToTheLoca
                {0, false, true, "data\\sounds\\units|heard.wav", 1},
                {2, true, true, nullptr, 0}};
   for (const auto& c : cases) {
-    Interface().messages.clear();
+    ui_.events.clear();
     sounds_.played.clear();
     UnitBase* seen = Spawn("enemy", c.player == 0 ? 2 : 0, 120, 30);
     UnitBase* heard = Spawn("enemy", c.player == 0 ? 2 : 0, 150, 90);
@@ -298,10 +300,10 @@ TEST_F(PathMovementTest, AnInterceptionDropsTheOrdersAndShowsTheEnemiesToTheLoca
     EXPECT_EQ(unit->orders.count, 0);
     EXPECT_EQ(unit->state->transpId, kNoEntity);
     EXPECT_EQ(unit->state->position[0], 60);
-    ASSERT_EQ(Interface().messages.size(), c.messages);
+    ASSERT_EQ(ui_.events.size(), c.messages);
     if (c.messages > 0) {
-      EXPECT_EQ(Interface().messages[0].text, Texts().Get("war_enemyinterc"));
-      EXPECT_EQ(Interface().messages[0].place[0], c.seen ? 120.0f : 150.0f);
+      EXPECT_EQ(ui_.events[0].text, Texts().Get("war_enemyinterc"));
+      EXPECT_EQ(ui_.events[0].place[0], c.seen ? 120.0f : 150.0f);
     }
     // A "Cursor" marker of the neutral player above each enemy shown.
     EXPECT_EQ(GetEntityTable().RegisteredCount() - before, c.messages);
@@ -359,7 +361,7 @@ TEST_F(PathMovementTest, AnEnemyMetOnASearchedPathIsShownAndFiresWhenTheMoveEnds
     SCOPED_TRACE(windows ? "with the chat window and edge lists" : "without interface windows");
     // The shots the combat asks the game server for (attacker, target).
     Shots().clear();
-    Interface().messages.clear();
+    ui_.events.clear();
     // The windows go again at the end of the case, whatever it found.
     struct HudWindowsBack {
       ~HudWindowsBack() {
@@ -388,9 +390,9 @@ TEST_F(PathMovementTest, AnEnemyMetOnASearchedPathIsShownAndFiresWhenTheMoveEnds
     for (float t = 1.0f; Update(unit, t) == 0; t += 0.01f) {
       if (windows) FeedEdgeLists(unit);
     }
-    ASSERT_EQ(Interface().messages.size(), 1u);
-    EXPECT_EQ(Interface().messages[0].text, Texts().Get("war_enemyinterc"));
-    EXPECT_EQ(Interface().messages[0].place[0], static_cast<float>(enemy->state->position[0]));
+    ASSERT_EQ(ui_.events.size(), 1u);
+    EXPECT_EQ(ui_.events[0].text, Texts().Get("war_enemyinterc"));
+    EXPECT_EQ(ui_.events[0].place[0], static_cast<float>(enemy->state->position[0]));
     EXPECT_EQ(Shots(), (std::vector<std::pair<EntityID, EntityID>>{{enemy->Id(), unit->Id()}}));
     if (windows) {
       const EdgeUnitList* bottom = GetHudPanels().edgeLists[kEdgeBottom];

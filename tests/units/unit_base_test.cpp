@@ -44,11 +44,13 @@ class SearchingUnit : public LandUnit {
   std::vector<Request> requests;
 };
 
-// The unit panel's values as the interface is given them.
+// The unit panel's values as the interface is given them, and the entity the panel shows.
 class PanelRecorder : public NullUi {
  public:
   void SetPanelInfoValue(int32_t index, int32_t value) override { values[index] = value; }
+  bool ActionPanelShows(const Entity* entity) override { return entity != nullptr && entity == shown; }
   std::map<int32_t, int32_t> values;
+  const Entity* shown = nullptr;
 };
 
 class UnitBaseTest : public UnitWorldTest {
@@ -284,9 +286,8 @@ TEST_F(UnitBaseTest, ThePanelShowsAttackAndArmourScaledByTheBase) {
   s.armorSide = 100;
   s.armorBack = 60;
   s.armorTop = 1;
-  static Entity* shown = nullptr;
+  const Entity*& shown = panel.shown;
   shown = unit;
-  GetEntityHooks().actionPanelShows = [](const Entity* e) { return e == shown; };
   GetHudPanels().actionPanel = reinterpret_cast<ActionPanel*>(&panel);
   unit->UpdatePanel();
   for (int k = 0; k < 6; ++k) EXPECT_EQ(panel.values[13 + k], 10 + k);

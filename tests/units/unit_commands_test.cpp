@@ -17,8 +17,11 @@
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_actions.h"
+#include "game/frame_state.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/group_orders.h"
+#include "game/user_paths.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "units/classes/unit_ant.h"
@@ -57,15 +60,38 @@ class SoundRecorder : public test::NullSound {
 struct Recorded {
   std::vector<int32_t> buttons;
   std::vector<std::pair<EntityID, EntityID>> attacks;
-  std::vector<EntityID> selectionAttacks;
   std::vector<ServicePanelCell> serviceCells;
   UnitPanelContents unitPanel;
   int unitPanels = 0;
   std::vector<float> cameraTimes;
-  bool ctrl = false;
   std::vector<std::pair<bool, Entity*>> selections;
 };
 Recorded g_rec;
+
+// The panels and selections the interface is asked for.
+class CommandUi : public test::NullUi {
+ public:
+  void ShowServicePanel(Entity*, Entity*, const std::vector<ServicePanelCell>& cells) override {
+    g_rec.serviceCells = cells;
+  }
+  void ShowUnitPanel(Entity*, const UnitPanelContents& contents) override {
+    g_rec.unitPanel = contents;
+    ++g_rec.unitPanels;
+  }
+  void ClickSelectEntity(bool centre, Entity* e) override { g_rec.selections.emplace_back(centre, e); }
+};
+
+// The presses the mission events hear and the camera effects of attacks.
+class CommandMissions : public test::NullMissions {
+ public:
+  void OnButtonPressed(int32_t id) override { g_rec.buttons.push_back(id); }
+  void StartUnitCameraEffect(Entity*, Entity*, float attacker, float target) override {
+    g_rec.cameraTimes = {attacker, target};
+  }
+};
+
+// The left Ctrl key (scan code 29) held or let go.
+void HoldCtrl(bool held) { GetFrameState().SetKey(29, held); }
 
 class UnitCommandsTest : public ::testing::Test {
  protected:
@@ -83,24 +109,20 @@ class UnitCommandsTest : public ::testing::Test {
     test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit)->cargoVolume = 30;
     test::EntityWorld::Template("ant", "UnitAnt", kCategoryUnit);
     test::EntityWorld::Template("dogster", "UnitDogster", kCategoryUnit)->cargoSpace = 100;
+    InstallUi(&ui_);
+    InstallMissions(&missions_);
     EntityHooks& hooks = GetEntityHooks();
-    hooks.onButtonPressed = [](int32_t id) { g_rec.buttons.push_back(id); };
     hooks.attackUnit = [](Entity* attacker, Entity* target, std::unique_ptr<AttackRecord>) -> Bullet* {
       g_rec.attacks.emplace_back(attacker->Id(), target->Id());
       return nullptr;
     };
-    hooks.orderSelectionAttack = [](EntityID id) { g_rec.selectionAttacks.push_back(id); };
-    hooks.showServicePanel = [](Entity*, Entity*, const std::vector<ServicePanelCell>& cells) {
-      g_rec.serviceCells = cells;
-    };
-    hooks.showUnitPanel = [](Entity*, const UnitPanelContents& contents) {
-      g_rec.unitPanel = contents;
-      ++g_rec.unitPanels;
-    };
-    hooks.startUnitCameraEffect = [](Entity*, Entity*, float attacker, float target) {
-      g_rec.cameraTimes = {attacker, target};
-    };
-    hooks.ctrlKeyHeld = [] { return g_rec.ctrl; };
+  }
+  void TearDown() override {
+    HoldCtrl(false);
+    ResetGroupOrders();
+    ResetUserPaths();
+    InstallMissions(nullptr);
+    InstallUi(nullptr);
   }
 
   // A unit of the local player that can pay one attack of 30 action points and 100 energy.
@@ -114,6 +136,8 @@ class UnitCommandsTest : public ::testing::Test {
   }
 
   test::EntityWorld world_;
+  CommandUi ui_;
+  CommandMissions missions_;
 };
 
 TEST_F(UnitCommandsTest, CommandsAndCursorsForTargets) {
@@ -154,7 +178,7 @@ TEST_F(UnitCommandsTest, CommandsAndCursorsForTargets) {
     EXPECT_EQ(tank->GetCursorForTarget(c.target), c.cursor) << "mode " << c.mode;
   }
   // While the user draws a path, a click on the ground gives nothing.
-  GetEntityHooks().userPathDrawing = [] { return true; };
+  GetUserPaths().mode = kPathDrawing;
   tank->commandMode = kCommandModeNone;
   EXPECT_EQ(tank->GetCommandForTarget(nullptr), 0);
 }
@@ -176,12 +200,11 @@ TEST_F(UnitCommandsTest, AClickOnAnOwnUnitSelectsItCentringTheCameraUnlessTheOpt
       {"building", test::EntityWorld::Spawn("works", 0, 640, 640)},
       {"small airport", test::EntityWorld::Spawn("airport", 0, -640, -640)},
   };
-  GetEntityHooks().selectEntity = [](bool centre, Entity* e) { g_rec.selections.emplace_back(centre, e); };
   for (const Clicker& clicker : clickers) {
     ASSERT_NE(clicker.entity, nullptr) << clicker.name;
     ASSERT_EQ(clicker.entity->GetCommandForTarget(own), kTargetSelect) << clicker.name;
     for (const bool ctrl : {false, true}) {
-      g_rec.ctrl = ctrl;
+      HoldCtrl(ctrl);
       for (const bool option : {false, true}) {
         GetGameOptions().centreOnSelection = option;
         g_rec.selections.clear();
@@ -253,7 +276,10 @@ TEST_F(UnitCommandsTest, SeveralSelectedUnitsSelectOwnAndAttackEnemies) {
   EXPECT_EQ(head->GetCommandForTarget(own), kTargetSelect);
   EXPECT_EQ(head->GetCommandForTarget(enemy), kTargetAttack);  // no attackable list needed
   head->ExecuteCommandOnTarget(enemy);
-  EXPECT_EQ(g_rec.selectionAttacks, std::vector<EntityID>{enemy->Id()});
+  // The selection's group order of the attack, no shot of the head's own.
+  ASSERT_EQ(CommandOrderList().GetCount(), 1);
+  EXPECT_EQ(CommandOrderList().Get(0)->type(), kGroupOrderAttack);
+  EXPECT_EQ(CommandOrderList().Get(0)->target(), enemy->Id());
   EXPECT_TRUE(g_rec.attacks.empty());
   GetGameState().allianceWithTurn = 1;
   EXPECT_EQ(head->GetCommandForTarget(nullptr), 0);
@@ -275,7 +301,7 @@ TEST_F(UnitCommandsTest, AttackClicksFireQueueAndBuffer) {
 
   // With Ctrl the attack is also queued in the game state, without the camera.
   g_rec = Recorded{};
-  g_rec.ctrl = true;
+  HoldCtrl(true);
   tank->ExecuteCommandOnTarget(enemy);
   EXPECT_TRUE(game.queuedAttack);
   EXPECT_EQ(game.queuedAttacker, tank->Id());
@@ -285,6 +311,7 @@ TEST_F(UnitCommandsTest, AttackClicksFireQueueAndBuffer) {
 
   // A busy unit keeps the attack in its order queue, for the order processing to fire.
   g_rec = Recorded{};
+  HoldCtrl(false);
   game.queuedAttack = false;
   tank->state->flags |= kStateBusy;
   tank->orders.count = 0;

@@ -16,11 +16,6 @@
 
 namespace kvz::test {
 
-InterfaceRecord& Interface() {
-  static InterfaceRecord record;
-  return record;
-}
-
 namespace {
 
 // The models a test loaded stay cached by folder and name, and the next test writes other files
@@ -44,18 +39,7 @@ void UnitWorldTest::SetUp() {
   ResetDamageVoice();
   InstallMissions(&missions_);
   InstallSound(&sounds_);
-  Interface() = InterfaceRecord{};
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.addEventMessageAt = [](const char* text, int32_t type, const float place[3], const float*) {
-    InterfaceRecord::Message m;
-    m.text = text ? text : "";
-    m.type = type;
-    std::copy(place, place + 3, m.place);
-    Interface().messages.push_back(m);
-  };
-  hooks.followMovingUnit = [](Entity* entity) { Interface().cameraBehind.push_back(entity); };
   GetGameOptions().unitVoices = true;
-  InstallModelEntityHooks();
 }
 
 void UnitWorldTest::TearDown() {

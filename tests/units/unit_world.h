@@ -72,18 +72,6 @@ class UnitSoundRecorder : public NullSound {
   std::vector<int> emitterStates;
 };
 
-// What the interface was asked to show: event messages with their place, and the follow camera.
-struct InterfaceRecord {
-  struct Message {
-    std::string text;
-    int32_t type = 0;
-    float place[3] = {};
-  };
-  std::vector<Message> messages;
-  std::vector<Entity*> cameraBehind;
-};
-InterfaceRecord& Interface();
-
 class UnitWorldTest : public GridTest {
  protected:
   void SetUp() override;

@@ -22,6 +22,7 @@
 #include "game/alliance_players.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "game/selection.h"
 #include "game/turns.h"
 #include "render/const_anim.h"
 #include "units/fire_blocks.h"
@@ -66,11 +67,6 @@ enum ArmNode { kTower, kArm1, kArm2, kArm3, kArm4, kTip, kEmitter2, kEmitter3, k
 uint32_t g_searchTeam = 0;
 bool SeenGroundOrWaterFreeEntity(const Entity* e) {
   return e->state->VisibleToTeam(g_searchTeam) && e->unitTemplate != nullptr && e->unitTemplate->movementKind != 0;
-}
-
-bool CtrlHeld() {
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.ctrlKeyHeld != nullptr && hooks.ctrlKeyHeld();
 }
 
 float ServiceTimeUnit(int player) {
@@ -404,8 +400,7 @@ void UnitAnt::StartService(EntityID requested, int32_t serviceKind, int32_t amou
         repairAmount = std::min(missingHealth, (budget - rechargeAmount) / R);
         energyCost += repairAmount * R;
       }
-      const EntityHooks& hooks = GetEntityHooks();
-      const int32_t offered = hooks.itemsNetUpgradeLevel ? hooks.itemsNetUpgradeLevel(target) : 0;
+      const int32_t offered = Economy().ItemsNetUpgradeLevel(target);
       while (energyCost + kUpgradeCost < budget && s.actionPoints - pointsCost > kUpgradeCost &&
              t.upgradeLevel + upgradeSteps < std::min(offered, kMaxUpgradeLevel)) {
         ++upgradeSteps;

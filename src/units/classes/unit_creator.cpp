@@ -19,6 +19,7 @@
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "render/math.h"
+#include "ui/ui_services.h"
 #include "units/unit_base.h"
 
 namespace kvz {
@@ -126,8 +127,7 @@ int UnitCreator::InitModels() {
 void UnitCreator::SetTarget(EntityID id) {
   BHQEconomyMode* hq = Home();
   if (hq == nullptr) return;
-  const EntityHooks& hooks = GetEntityHooks();
-  const int fake = hooks.fakeTimesFactor ? hooks.fakeTimesFactor() : 0;
+  const int fake = Ui().FakeTimesFactor();
   const float factor = fake != 0 ? static_cast<float>(fake) : 1.0f;
   if (id == flightTarget || (id == workBuilding && id != kNoEntity)) return;
   const bool home = id == kNoEntity || id == hq->Id();

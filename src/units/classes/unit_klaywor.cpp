@@ -14,6 +14,7 @@
 #include "entities/unit_actions.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "mission/mission_services.h"
 #include "render/const_anim.h"
 #include "ui/ui_services.h"
 
@@ -48,8 +49,7 @@ bool UnitKlaywor::GetTooltipText(std::string& out) {
 
 void UnitKlaywor::UpdatePanel() {
   TurretVehicle::UpdatePanel();
-  const EntityHooks& hooks = GetEntityHooks();
-  if (GetHudPanels().actionPanel == nullptr || !(hooks.actionPanelShows && hooks.actionPanelShows(this))) return;
+  if (GetHudPanels().actionPanel == nullptr || !Ui().ActionPanelShows(this)) return;
   const char* own = NameText(unitTemplate);
   const char* carried = NameText(FindTemplateByTypeCode(entity_inside));
   if (own == nullptr || carried == nullptr) return;
@@ -130,7 +130,7 @@ void UnitKlaywor::ExecuteAction(int32_t actionId) {
     GameStateStruct& game = GetGameState();
     if (game.selectionHead == this) {
       const EntityHooks& hooks = GetEntityHooks();
-      if (hooks.onObjectDeselected != nullptr) hooks.onObjectDeselected(this);
+      Missions().OnObjectDeselected(this);
       game.selectionHead = nullptr;
       if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
     }

@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "net/game_server_services.h"
 #include "render/const_anim.h"
+#include "ui/ui_services.h"
 #include "units/fire_blocks.h"
 #include "units/move_grid.h"
 #include "world/grid.h"
@@ -34,8 +35,7 @@ constexpr uint32_t kTakeBeamColour = 0x8080C0FFu;
 bool NoFreeEntities(const Entity*) { return false; }
 
 void DockPanel() {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.actionPanelOpen && hooks.actionPanelOpen() && hooks.actionPanelShowDocked) hooks.actionPanelShowDocked(false);
+  if (Ui().ActionPanelOpen()) Ui().ActionPanelShowDocked(false);
 }
 
 }  // namespace

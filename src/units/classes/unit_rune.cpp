@@ -9,6 +9,7 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
+#include "ui/ui_services.h"
 #include "units/fire_blocks.h"
 
 namespace kvz {
@@ -30,7 +31,7 @@ void UnitRune::BuildActionList() { ClearActionLists(); }
 
 void UnitRune::OpenActionPanel() {
   // Selecting a rune closes the panel instead of opening one.
-  if (GetEntityHooks().closeActionPanel) GetEntityHooks().closeActionPanel();
+  Ui().CloseActionPanel();
 }
 
 int UnitRune::InitModels() {

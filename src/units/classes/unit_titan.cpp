@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "economy/economy_services.h"
 #include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
@@ -76,8 +77,7 @@ int32_t UnitTitan::GetAffordableRepair(const Entity& target) const {
 }
 
 int32_t UnitTitan::GetAffordableUpgradeLevels(const Entity& target) const {
-  const EntityHooks& hooks = GetEntityHooks();
-  const int granted = hooks.itemsNetUpgradeLevel ? hooks.itemsNetUpgradeLevel(&target) : 0;
+  const int granted = Economy().ItemsNetUpgradeLevel(&target);
   return std::min(state->energy / kUpgradeLevelCost, granted - target.state->upgradeLevel);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "render/const_anim.h"
+#include "support/entity_seam_recorders.h"
 
 namespace kvz::test {
 namespace {
@@ -31,7 +33,7 @@ class BuilderDroneTest : public BuildingTest {
     hq_ = Spawn<BHQEconomyMode>("hq", 0, 300, 300);
   }
   void TearDown() override {
-    GetEntityHooks().fakeTimesFactor = nullptr;
+    cheat_.reset();
     BuildingTest::TearDown();
   }
   UnitCreator* Drone() { return dynamic_cast<UnitCreator*>(EntityWorld::Spawn("Creator", 0, 300, 300)); }
@@ -60,6 +62,7 @@ class BuilderDroneTest : public BuildingTest {
   static float Surface(float x, float z) { return GetEntityServices().GetSurfaceHeight(x, z); }
 
   BHQEconomyMode* hq_ = nullptr;
+  std::unique_ptr<EntityUiRecorder> cheat_;  // the fake-times cheat, while a test sets it
 };
 
 TEST_F(BuilderDroneTest, AFlightClimbsCrossesAndSinksToItsHoverPointAtTheDronesSpeed) {
@@ -134,7 +137,8 @@ TEST_F(BuilderDroneTest, ADroneAtCruisingHeightGetsNoClimbingPoint) {
 TEST_F(BuilderDroneTest, WithTheFakeTimesFactorSixteenAFlightTakesASixteenthOfTheTime) {
   BuildingBase* site = Site(100, 100);
   const float normal = Total(Sent(site, 1.0f)->Path());
-  GetEntityHooks().fakeTimesFactor = [] { return 16; };
+  cheat_ = std::make_unique<EntityUiRecorder>();
+  cheat_->fakeTimes = 16;
   // The same flight: to another site at the same place (the first drone of it).
   const float fast = Total(Sent(Site(100, 100), 1.0f)->Path());
   EXPECT_GT(normal, 1.0f);

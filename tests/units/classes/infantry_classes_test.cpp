@@ -18,6 +18,7 @@
 #include "net/fake_driver.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
+#include "support/entity_seam_recorders.h"
 #include "units/classes/unit_grenade_launcher.h"
 #include "units/unit_world.h"
 
@@ -178,14 +179,12 @@ TEST_F(InfantryClassesTest, TheGrenadiersActionsAndPanel) {
   EXPECT_EQ(soldier->state->commandActions, (std::vector<int32_t>{kActionMove, kActionAttack}));
   EXPECT_EQ(soldier->state->specialActions, (std::vector<int32_t>{kActionGetIn, kActionSetMine}));
 
-  static std::vector<UnitPanelContents> shown;
-  shown.clear();
-  GetEntityHooks().showUnitPanel = [](Entity*, const UnitPanelContents& contents) { shown.push_back(contents); };
+  EntityUiRecorder ui;
+  const std::vector<UnitPanelContents>& shown = ui.unitPanels;
   GetGameState().selectionHead = soldier;
   soldier->OpenActionPanel();
   GetGameState().selectionHead = nullptr;
   soldier->OpenActionPanel();
-  GetEntityHooks().showUnitPanel = nullptr;
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_TRUE(shown[0].atScreenOrigin);
   EXPECT_EQ(shown[0].icons.size(), 4u);

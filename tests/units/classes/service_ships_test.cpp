@@ -14,6 +14,7 @@
 #include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "support/entity_seam_recorders.h"
 #include "units/classes/fire_record.h"
 #include "units/classes/unit_spider.h"
 #include "units/classes/unit_titan.h"
@@ -41,7 +42,7 @@ class ServiceShipsTest : public UnitEconomyTest {
   }
   void TearDown() override {
     SetFireObserver(nullptr);
-    GetEntityHooks().itemsNetUpgradeLevel = nullptr;
+    economy_.reset();
     UnitEconomyTest::TearDown();
   }
 
@@ -74,6 +75,7 @@ class ServiceShipsTest : public UnitEconomyTest {
   }
 
   FireRecord log_;
+  std::unique_ptr<EntityEconomyRecorder> economy_;  // made once a test grants an upgrade level
 };
 
 // One act on a ship of the spider's service list: the base of 70 action points and 70 energy is
@@ -419,10 +421,10 @@ class CarrierTest : public ServiceShipsTest {
     EXPECT_EQ(titan->state->AddCargo(jet->Id()), 1);
     return jet;
   }
-  static void GrantLevel(int level) {
-    static int granted = 0;
-    granted = level;
-    GetEntityHooks().itemsNetUpgradeLevel = [](const Entity*) { return granted; };
+  // The upgrade level the items nets grant from now on.
+  void GrantLevel(int level) {
+    if (economy_ == nullptr) economy_ = std::make_unique<EntityEconomyRecorder>();
+    economy_->upgradeLevel = level;
   }
 };
 

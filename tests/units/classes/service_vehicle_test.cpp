@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
+#include "support/entity_seam_recorders.h"
 #include "units/classes/fire_record.h"
 #include "units/classes/unit_ant.h"
 #include "units/fire_blocks.h"
@@ -29,9 +31,6 @@ namespace kvz::test {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-int g_offeredLevel = 0;
-int OfferedLevel(const Entity*) { return g_offeredLevel; }
 
 class ServiceVehicleTest : public UnitEconomyTest {
  protected:
@@ -44,11 +43,10 @@ class ServiceVehicleTest : public UnitEconomyTest {
     GetGameState().Player(0)->teamMask = 1 | 2;
     GetGameState().Player(1)->teamMask = 1 | 2;
     GetGameState().Player(2)->teamMask = 4;
-    g_offeredLevel = 0;
-    GetEntityHooks().itemsNetUpgradeLevel = OfferedLevel;
+    economy_ = std::make_unique<EntityEconomyRecorder>();  // the level the items net offers: none
   }
   void TearDown() override {
-    GetEntityHooks().itemsNetUpgradeLevel = nullptr;
+    economy_.reset();
     SetFireObserver(nullptr);
     UnitEconomyTest::TearDown();
   }
@@ -93,6 +91,7 @@ class ServiceVehicleTest : public UnitEconomyTest {
   }
 
   FireRecord log_;
+  std::unique_ptr<EntityEconomyRecorder> economy_;
 };
 
 // The kinds with their amounts and costs (R = 25): what the Ant pays at once and what the
@@ -127,7 +126,7 @@ TEST_F(ServiceVehicleTest, TheKindsWithTheirAmountsAndCosts) {
     SCOPED_TRACE(c.what);
     UnitAnt* ant = Ant(c.ap, c.energy);
     UnitBase* tank = Tank(c.missingEnergy, c.missingHealth);
-    g_offeredLevel = c.offered;
+    economy_->upgradeLevel = c.offered;
     if (c.kind == UnitAnt::kServiceComplete) {
       ant->CompleteService(tank->Id(), c.amount);
     } else {
@@ -148,7 +147,7 @@ TEST_F(ServiceVehicleTest, TheKindsWithTheirAmountsAndCosts) {
 // nothing; a footprint exactly 50 away is listed, one further away not.
 TEST_F(ServiceVehicleTest, TheServiceList) {
   UnitAnt* ant = Ant(100, 500);
-  g_offeredLevel = 1;
+  economy_->upgradeLevel = 1;
   UnitBase* own = Tank(40, 10, 0, 24);
   UnitBase* ally = Tank(0, 10, 1, 0, 24);
   UnitBase* enemy = Tank(40, 10, 2, -24, 0);

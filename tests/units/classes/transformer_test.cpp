@@ -211,7 +211,9 @@ TEST_F(TransformerTest, TypeZeroDeploysAsTheRelay) {
 // The panel's text lines as the interface receives them.
 struct PanelTexts : NullUi {
   void SetPanelInfoText(int32_t index, const char* text) override { texts[index] = text; }
+  bool ActionPanelShows(const Entity* entity) override { return entity != nullptr && entity == shown; }
   std::map<int32_t, std::string> texts;
+  const Entity* shown = nullptr;  // the unit the panel shows
 };
 
 // The own name text with the carried type's name text in brackets: below it in the tooltip, after
@@ -238,9 +240,8 @@ TEST_F(TransformerTest, TheTooltipAndThePanelNameTheCarriedType) {
 
   PanelTexts panel;
   InstallUi(&panel);
-  static Entity* shown = nullptr;
+  const Entity*& shown = panel.shown;
   shown = k;
-  GetEntityHooks().actionPanelShows = [](const Entity* e) { return e == shown; };
   GetHudPanels().actionPanel = reinterpret_cast<ActionPanel*>(&panel);
   k->UpdatePanel();
   EXPECT_EQ(panel.texts[0], "Klaywor (Small airport)");
@@ -252,7 +253,6 @@ TEST_F(TransformerTest, TheTooltipAndThePanelNameTheCarriedType) {
   k->UpdatePanel();
   EXPECT_TRUE(panel.texts.empty());
   GetHudPanels().actionPanel = nullptr;
-  GetEntityHooks().actionPanelShows = nullptr;
   InstallUi(nullptr);
 
   klay->nameKey = "n_missing";
