@@ -801,6 +801,12 @@ class Grid final : public GridServices, public CameraGroundQuery {
     sea_mesh_.merge = on;
     sea_mesh_.valid = false;
   }
+  // The next rebuild of the sea mesh writes every patch anew (a reference for the rebuilds that
+  // write only the patches that changed).
+  void forget_sea_patches() {
+    sea_mesh_.valid = false;
+    sea_mesh_.written = {};
+  }
   // The terrain: base pass, overlay layers, detail, and the two steps that draw nothing.
   void render_grid();
   void collect_base_cells(uint32_t& count, CellBuckets& heads);
@@ -1139,11 +1145,29 @@ class Grid final : public GridServices, public CameraGroundQuery {
     };
     std::vector<Cell> cells;
     uint32_t cells_column = 0, cells_row = 0, cells_width = 0, cells_height = 0;
+    // What each shown patch's vertices and indices were written from (its word, step, borders or
+    // block with the corners beside it, and the fog of its corners), one record after another
+    // (record k from at[k] to at[k + 1]), with where in its buffer it was written (vertex and
+    // index offset): a rebuild writes again only the patches whose record or place changed, and
+    // locks no buffer where none did.
+    struct Written {
+      std::vector<uint32_t> records;
+      std::vector<uint32_t> at;
+      std::vector<uint32_t> places;  // a patch's first vertex and index, and its ends
+    };
+    Written written, next;
+    uint32_t patches_written = 0;  // by the last rebuild
     // Whether the open sea is coarser by the screen and merges into blocks of tiles (off only
     // to compare pictures).
     bool merge = true;
   };
   SeaMesh sea_mesh_;
+ public:
+  // How many sea patches the last rebuild of the sea mesh wrote (the others stood as they were).
+  uint32_t sea_patches_written() const { return sea_mesh_.patches_written; }
+  uint32_t sea_patches_shown() const { return static_cast<uint32_t>(sea_mesh_.shown.size()); }
+
+ private:
   // Brings sea_mesh_ up to this frame's sea words and fog.
   void update_sea_mesh();
   // Whether the ground of a sea word's tile lies everywhere above `waveTop` (the highest the
