@@ -343,6 +343,7 @@ void MissionFrames(benchmark::State& state, bool pan) {
   GetWindowManager().SetPointerPos(WidgetPoint{320, 240});
   MissionFrame();
   const uint32_t walksBefore = scene.grid().tile_walks();
+  const uint32_t sightBefore = scene.grid().sight_tests_reused();
   const float start = camera.x;
   float step = 2.0f;
   for (auto _ : state) {
@@ -357,6 +358,9 @@ void MissionFrames(benchmark::State& state, bool pan) {
   // render blocks up to date (two walks), the still view keeps its tiles and walks none.
   state.counters["walks"] = benchmark::Counter(static_cast<double>(scene.grid().tile_walks() - walksBefore),
                                                benchmark::Counter::kAvgIterations);
+  // Per frame, the tiles whose sight tests a moving view's walk took from an earlier walk.
+  state.counters["sight_kept"] = benchmark::Counter(static_cast<double>(scene.grid().sight_tests_reused() - sightBefore),
+                                                    benchmark::Counter::kAvgIterations);
 
   int visible = 0, drawn = 0;
   for (Entity* e = scene.grid().visible_entities(); e; e = e->nextVisible) {

@@ -132,13 +132,7 @@ TEST_F(PanningWalkTest, OverHillsTheWalkFindsWhatAFreshWalkFinds) {
 
 // The demo mission's archipelago: its ridge, its lake, its shallow water and the open sea.
 TEST_F(PanningWalkTest, OverTheDemoIslesTheWalkFindsWhatAFreshWalkFinds) {
-  for (const datakit::GameFiles& files :
-       {datakit::DemoTileSet(), datakit::DemoWorldTextures(), datakit::DemoArchipelago()}) {
-    ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), files));
-  }
-  const std::vector<std::string> folders = datakit::DemoIsleFolders();
-  for (size_t i = 0; i < folders.size(); ++i) Isle(static_cast<int>(i), folders[i]);
-  grid_ = std::make_unique<Grid>("data\\scenarios\\demo", "data\\scenarios\\demo", "");
+  BuildDemoArchipelago();
   // The pan starts south-west of the isles' middle and sweeps over them.
   float sx = 0.0f, sz = 0.0f;
   int count = 0;
