@@ -559,13 +559,12 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int intersect_segment(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const;
   int intersect_segment_water(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const;
   bool is_segment_blocked(const Vector3& s, const Vector3& e) const;
-  // As above, and how far the answer provably stands: the answer holds for any eye e' over the
-  // same height bytes whose grid position differs from e's by dg (|dx| + |dy| in grid points, under
-  // 64) and whose height by dh while dg < `slack` (the segment keeps its number of samples) and
-  // dh + slope x dg < `reach` (every sample keeps the side of the ground it is on), `slope` being
-  // the steepest step between neighbouring height points around the segment's samples. Reach and
-  // slack are negative where nothing is known beyond e itself.
-  bool is_segment_blocked(const Vector3& s, const Vector3& e, float& reach, float& slack, float& slope) const;
+  // As above, and how far the answer provably stands: it holds for any eye e' over the same
+  // height bytes whose grid position differs from e's by dg (|dx| + |dy| in grid points, under 60)
+  // and whose height by dh while dg < `slack` (the segment keeps its number of samples) and
+  // dh x per_rise + dg x per_move < 1 (every sample keeps the side of the ground it is on). Both
+  // rates are infinite where nothing is known beyond e itself.
+  bool is_segment_blocked(const Vector3& s, const Vector3& e, float& per_rise, float& per_move, float& slack) const;
   int collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile** tiles, int capacity) const;
   // The smallest ray parameter at which the ray meets a triangle of the node or its children,
   // the model placed by `placement`; 3.4028235e38 when none.
@@ -1040,9 +1039,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
     uint32_t serial = 0;        // height_bytes_serial_ it was made over
     float top = 0.0f;
     float gx = 0.0f, gy = 0.0f, height = 0.0f;
-    float reach = -1.0f;
+    float per_rise = 0.0f, per_move = 0.0f;
     float slack = -1.0f;
-    float slope = 0.0f;
     uint8_t corner = 0;  // the corner seen, 4 when none is
   };
   std::vector<SightMemo> sight_memo_;
@@ -1055,7 +1053,7 @@ class Grid final : public GridServices, public CameraGroundQuery {
   bool tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top);
   // The sight test, with kReach its reach and slack as is_segment_blocked gives them.
   template <bool kReach>
-  bool segment_blocked(const Vector3& s, const Vector3& e, float* reach, float* slack, float* slope) const;
+  bool segment_blocked(const Vector3& s, const Vector3& e, float* per_rise, float* per_move, float* slack) const;
   // The steepest step between neighbouring height points with one of them in cluster k (a point
   // off the map or in a cluster without heights counting as 0), and the steepest of the 3 x 3
   // clusters around k: no bilinear ground within a cluster of k rises faster along either axis.

@@ -341,43 +341,47 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
   return segment_blocked<false>(s, e, nullptr, nullptr, nullptr);
 }
 
-bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e, float& reach, float& slack, float& slope) const {
-  return segment_blocked<true>(s, e, &reach, &slack, &slope);
+bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e, float& per_rise, float& per_move, float& slack) const {
+  return segment_blocked<true>(s, e, &per_rise, &per_move, &slack);
 }
 
 // With kReach, every sample's clearance c above the ground (or below it, for the sample that
 // blocks) bounds how far the eye may move: the sample at fraction f of the way to the eye moves by
-// f times the eye's move, its height by f times the eye's rise, and the bilinear ground under it
-// changes by at most the slope times its move along x plus along y; so it keeps its side while f x
-// (dh + slope x dg) < c, the slope being the steepest around the sample's cluster (a move under 64
-// points stays among its neighbours). A sample skipped as above some ceiling has at least its
-// height over that ceiling for c (taken with f = 1 where later samples were skipped with it): a
-// cluster's ceiling bounds the ground within the slope's reach as well, and the walk area's ceiling
-// bounds it wherever a segment from the same corner to an eye moved by less than 60 points lies
-// (the eye stands in the area's middle cluster, at least a cluster inside its edges). The margin
-// covers the rounding of the samples' arithmetic at grid positions of a few thousand.
+// f times the eye's move dg, its height by f times the eye's rise dh, and the bilinear ground under
+// it changes by at most the slope around it times its move along x plus along y (the slope being
+// the steepest around the sample's cluster: a move under 64 points stays among its neighbours);
+// so it keeps its side while dh x f / c + dg x f x slope / c < 1, and all samples do while dh times
+// the largest f / c plus dg times the largest f x slope / c stays under 1. A sample skipped as above
+// some ceiling has at least its height over that ceiling for c (taken with f = 1 where later
+// samples were skipped with it): a cluster's ceiling bounds the ground within the slope's reach
+// as well, and the walk area's ceiling (or the highest a byte can be) bounds it without a slope
+// wherever a segment from the same corner to an eye moved by less than 60 points lies (the eye
+// stands in the area's middle cluster, at least a cluster inside its edges, and off the map the
+// ground is 0). The margin covers the rounding of the samples' arithmetic at grid positions of a
+// few thousand.
 template <bool kReach>
-bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* reach_out, float* slack_out, float* slope_out) const {
-  float reach = std::numeric_limits<float>::infinity();
-  // The slope around the sample under test (the steepest a height step can be off the map) and
-  // the steepest around any sample whose clearance counts.
-  float slope_here = 255.0f, slope = 0.0f;
-  // Sample i's clearance c at fraction f.
-  auto clear_by = [&](float c, float f) {
+bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* rise_out, float* move_out, float* slack_out) const {
+  constexpr float kNever = std::numeric_limits<float>::infinity();
+  float per_rise = 0.0f, per_move = 0.0f;
+  // The slope around the sample under test (the steepest a height step can be off the map).
+  float slope_here = 255.0f;
+  // Sample i's clearance c at fraction f, where the ground under it may change by `slope` a point.
+  auto clear_by = [&](float c, float f, float slope) {
     if constexpr (kReach) {
-      slope = std::max(slope, slope_here);
       c -= 0.02f + 0.02f * slope_here;
       if (c <= 0.0f) {
-        reach = -1.0f;
-      } else if (c < reach * f) {
-        reach = c / f;
+        per_rise = per_move = kNever;
+      } else {
+        const float share = f / c;
+        per_rise = std::max(per_rise, share);
+        per_move = std::max(per_move, share * slope);
       }
     }
   };
   auto answer = [&](bool blocked) {
     if constexpr (kReach) {
-      *reach_out = reach;
-      *slope_out = slope;
+      *rise_out = per_rise;
+      *move_out = per_move;
     }
     return blocked;
   };
@@ -389,7 +393,7 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* reach_out,
   const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
   if (dx * dx + dy * dy < 1.0f) {
     // Nothing is known beyond this eye: a move may take the segment past the single sample.
-    reach = -1.0f;
+    per_rise = per_move = kNever;
     return answer(get_bilinear_height(ax, ay) >= s.y);
   }
   // Every sample of the segment, with the points beside it that the sampler reads, lies within
@@ -423,10 +427,10 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* reach_out,
     const float h = s.y + dh * f;
     if (h > above_ground) {
       if (dh >= 0.0f) {
-        clear_by(h - above_ground, 1.0f);
+        clear_by(h - above_ground, 1.0f, 0.0f);
         break;
       }
-      clear_by(h - above_ground, f);
+      clear_by(h - above_ground, f, 0.0f);
       continue;
     }
     const float gx = ax + dx * f, gy = ay + dy * f;
@@ -450,9 +454,9 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* reach_out,
             // Rising, the samples up to where the segment leaves the cluster are higher still.
             if (dh >= 0.0f) {
               i = std::max(i, FirstSampleLeaving(ax, ay, dx, dy, count, si & ~63, sj & ~63) - 1);
-              clear_by(h - cluster_ceiling, 1.0f);
+              clear_by(h - cluster_ceiling, 1.0f, slope_here);
             } else {
-              clear_by(h - cluster_ceiling, f);
+              clear_by(h - cluster_ceiling, f, slope_here);
             }
             continue;
           }
@@ -461,7 +465,7 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* reach_out,
           // is clear without its mean.
           const float highest = static_cast<float>(std::max(std::max(p[0], p[64]), std::max(p[1], p[65]))) + 1.0f;
           if (h > highest) {
-            clear_by(h - highest, f);
+            clear_by(h - highest, f, slope_here);
             continue;
           }
           ground = Bilinear(p[0], p[64], p[1], p[65], vx - static_cast<float>(si), vy - static_cast<float>(sj));
@@ -497,13 +501,12 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* reach_out,
     }
     if (ground >= h) {
       if constexpr (kReach) {
-        slope = std::max(slope, slope_here);
-        const float depth = ground - h - 0.02f - 0.02f * slope_here;
-        reach = depth <= 0.0f ? -1.0f : f > 0.0f ? depth / f : std::numeric_limits<float>::infinity();
+        per_rise = per_move = 0.0f;
+        clear_by(ground - h, f, slope_here);
       }
       return answer(true);
     }
-    clear_by(h - ground, f);
+    clear_by(h - ground, f, slope_here);
   }
   return answer(false);
 }

@@ -303,7 +303,7 @@ bool Grid::tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top)
     memo = &sight_memo_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
     if (memo->key == key && memo->serial == height_bytes_serial_ && memo->top == top) {
       const float moved = std::fabs(eye_gx_ - memo->gx) + std::fabs(eye_gy_ - memo->gy);
-      if (moved < memo->slack && std::fabs(view_eye_.y - memo->height) + memo->slope * moved < memo->reach) {
+      if (moved < memo->slack && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f) {
         ++sight_tests_reused_;
         if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
         return memo->corner < 4;
@@ -318,30 +318,30 @@ bool Grid::tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top)
   // Seen when any corner is: the order of the tests changes only how many are made.
   const uint32_t first = tile != nullptr ? tile->seen_corner & 3u : 0u;
   uint32_t seen = 4;
-  float reach = std::numeric_limits<float>::infinity(), slack = std::numeric_limits<float>::infinity(), slope = 0.0f;
+  float per_rise = 0.0f, per_move = 0.0f, slack = std::numeric_limits<float>::infinity();
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t corner = (first + k) & 3u;
-    float r = -1.0f, d = -1.0f, l = 0.0f;
-    const bool blocked = memo != nullptr ? is_segment_blocked(corners[corner], view_eye_, r, d, l)
+    float r = 0.0f, m = 0.0f, d = -1.0f;
+    const bool blocked = memo != nullptr ? is_segment_blocked(corners[corner], view_eye_, r, m, d)
                                          : is_segment_blocked(corners[corner], view_eye_);
     if (!blocked) {
       if (tile != nullptr) tile->seen_corner = static_cast<uint8_t>(corner);
       seen = corner;
       // The answer rests on this corner alone.
-      reach = r;
+      per_rise = r;
+      per_move = m;
       slack = d;
-      slope = l;
       break;
     }
     // Hidden rests on all four.
-    reach = std::min(reach, r);
+    per_rise = std::max(per_rise, r);
+    per_move = std::max(per_move, m);
     slack = std::min(slack, d);
-    slope = std::max(slope, l);
   }
   if (memo != nullptr) {
     // A longer move may take a sample past the clusters whose slope was taken, or a segment out
     // of the walk area whose ceiling skipped samples.
-    *memo = SightMemo{key, height_bytes_serial_, top, eye_gx_, eye_gy_, view_eye_.y, reach, std::min(slack, 60.0f), slope, static_cast<uint8_t>(seen)};
+    *memo = SightMemo{key, height_bytes_serial_, top, eye_gx_, eye_gy_, view_eye_.y, per_rise, per_move, std::min(slack, 60.0f), static_cast<uint8_t>(seen)};
   }
   return seen < 4;
 }
