@@ -291,28 +291,28 @@
 // rebuilt whenever the eye moves, is 0.2-0.3 % of the demo mission's samples while panning (334
 // patches shown of about 1,000 sea words), too little for a rebuild by parts to show.
 // The moving view's walk, later (callgrind over one run's frames, and scripts/bench-check 5 on
-// core 13, three turns each in turns with the build before, load average 13-18 on 15
+// core 13, three turns each in turns with the build before, load average 8.3-9.9 on 15
 // processors): a tile's sight test keeps how far the eye may move before its answer may change
-// (each sample's clearance over the slope of the ground around it, and the room before the
-// segment's count of samples changes), and a walk from an eye within that takes the answer
-// instead of sampling again; the walk's order and its other tests are as before, so it lists
-// what a walk testing every tile anew lists (tests/world/grid_visible_pan_test.cpp compares them
-// over pans). At 1,000 tanks panning, 2,050 tiles a frame take their test (`sight_kept`; the
-// frame lists about 3,180); the segments tested fall from about 4,280 to 1,800 a frame and their
-// instructions from 2.35 to 1.70 million (a measured test costs more than a plain one: its
-// misses are the grazing and the hidden tiles, whose answers stand the shortest). Of the misses
-// about a third are a segment's count of samples changing (every 8 grid points of its length).
-// The sea mesh now writes only the patches whose step, borders, block or corner fog changed, and
-// locks no buffer when none did. Timed, median of three: panning at 1,000 tanks 2.13 -> 1.94 ms,
-// the still frame 1.13 -> 1.16 ms (the growth to 4,000 panning 1.12-1.30x before and
-// 1.25-1.34x after, still 1.39-1.49x and 1.03-1.53x); the panning targets of 1.5 ms and 1.25 times the still frame are
-// not met. Tried and not kept: a tile's fog kept while every sample's distance stays within its
-// run of equal fog table entries (exact where a tile's four corners are not 0): the table's
-// ramp changes every entry past the first sixteenth of the view distance, so 168 of 3,179
-// tiles a frame kept theirs, and measuring the runs cost more than it saved. What the moving
-// view still costs beside the still one: the fog of every tile (about 1.4 million instructions),
-// the cells filed anew (about 1.7 million), the sight tests left (1.7 million) and the walk's
-// squares (about 1.2 million).
+// (per sample, its clearance against the eye's rise and against its move times the slope of the
+// ground around the sample, and the room before the segment's count of samples changes), and a
+// walk from an eye within that takes the answer instead of sampling again; the walk's order and
+// its other tests are as before, so it lists what a walk testing every tile anew lists
+// (tests/world/grid_visible_pan_test.cpp compares them over pans). At 1,000 tanks panning, about
+// 2,470 tiles a frame take their test (`sight_kept`; the frame lists about 3,180); the segments
+// tested fall from about 4,280 to 1,390 a frame and their instructions from 2.35 to 1.26 million
+// (a measured test costs more than a plain one, and the misses are the grazing lines, whose
+// answers stand the shortest; about a third of them a segment's count of samples changing, every
+// 8 grid points of its length). The sea mesh now writes only the patches whose step, borders,
+// block or corner fog changed, and locks no buffer when none did. Timed, median of three: panning
+// at 1,000 tanks 2.20 -> 1.85 ms, the still frame 1.16 -> 1.15 ms, panning over still 1.79x ->
+// 1.56x, the panning frame's growth to 4,000 1.21x -> 1.37x (1.34-2.19x over the three turns);
+// the panning targets of 1.5 ms and 1.25 times the still frame are not met. Tried and not kept:
+// a tile's fog kept while every sample's distance stays within its run of equal fog table entries
+// (exact where a tile's four corners are not 0): the table's ramp changes every entry past the
+// first sixteenth of the view distance, so 168 of 3,179 tiles a frame kept theirs, and measuring
+// the runs cost more than it saved. What the moving view still costs beside the still one: the
+// fog of every tile (about 1.4 million instructions), the sight tests left (1.3 million), the
+// walk's squares (about 1.2 million) and the cells filed anew (about 0.35 million).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
