@@ -5,7 +5,7 @@
 // held still (BM_MissionFrame) or panning sideways (BM_MissionFramePanning).
 // Targets: at most 2 ms of our own CPU time per frame with 1,000 tanks (the GPU's and the
 // graphics driver's time are not in it), still and panning, and with 4,000 at most 1.5 times
-// that.
+// that; the panning frame with 1,000 tanks at most 1.5 ms and at most 1.25 times the still one.
 // Reached so far (8 processors at load average 1.1-1.5, scripts/bench-frame 9 on one pinned core,
 // in turns with the build before this round): 1,000 tanks 1.53 ms median, 1.51 ms lowest (before
 // 1.60 / 1.58), 4,000 tanks 2.22 / 2.19 ms (before 2.53 / 2.50), growth 1.45x median and lowest
@@ -290,6 +290,29 @@
 // the slope of the ground around it) has not been worked out; neither was built. The sea mesh,
 // rebuilt whenever the eye moves, is 0.2-0.3 % of the demo mission's samples while panning (334
 // patches shown of about 1,000 sea words), too little for a rebuild by parts to show.
+// The moving view's walk, later (callgrind over one run's frames, and scripts/bench-check 5 on
+// core 13, three turns each in turns with the build before, load average 8.3-9.9 on 15
+// processors): a tile's sight test keeps how far the eye may move before its answer may change
+// (per sample, its clearance against the eye's rise and against its move times the slope of the
+// ground around the sample, and the room before the segment's count of samples changes), and a
+// walk from an eye within that takes the answer instead of sampling again; the walk's order and
+// its other tests are as before, so it lists what a walk testing every tile anew lists
+// (tests/world/grid_visible_pan_test.cpp compares them over pans). At 1,000 tanks panning, about
+// 2,470 tiles a frame take their test (`sight_kept`; the frame lists about 3,180); the segments
+// tested fall from about 4,280 to 1,390 a frame and their instructions from 2.35 to 1.26 million
+// (a measured test costs more than a plain one, and the misses are the grazing lines, whose
+// answers stand the shortest; about a third of them a segment's count of samples changing, every
+// 8 grid points of its length). The sea mesh now writes only the patches whose step, borders,
+// block or corner fog changed, and locks no buffer when none did. Timed, median of three: panning
+// at 1,000 tanks 2.20 -> 1.85 ms, the still frame 1.16 -> 1.15 ms, panning over still 1.79x ->
+// 1.56x, the panning frame's growth to 4,000 1.21x -> 1.37x (1.34-2.19x over the three turns);
+// the panning targets of 1.5 ms and 1.25 times the still frame are not met. Tried and not kept:
+// a tile's fog kept while every sample's distance stays within its run of equal fog table entries
+// (exact where a tile's four corners are not 0): the table's ramp changes every entry past the
+// first sixteenth of the view distance, so 168 of 3,179 tiles a frame kept theirs, and measuring
+// the runs cost more than it saved. What the moving view still costs beside the still one: the
+// fog of every tile (about 1.4 million instructions), the sight tests left (1.3 million), the
+// walk's squares (about 1.2 million) and the cells filed anew (about 0.35 million).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -341,6 +364,7 @@ void MissionFrames(benchmark::State& state, bool pan) {
   GetWindowManager().SetPointerPos(WidgetPoint{320, 240});
   MissionFrame();
   const uint32_t walksBefore = scene.grid().tile_walks();
+  const uint32_t sightBefore = scene.grid().sight_tests_reused();
   const float start = camera.x;
   float step = 2.0f;
   for (auto _ : state) {
@@ -355,6 +379,9 @@ void MissionFrames(benchmark::State& state, bool pan) {
   // render blocks up to date (two walks), the still view keeps its tiles and walks none.
   state.counters["walks"] = benchmark::Counter(static_cast<double>(scene.grid().tile_walks() - walksBefore),
                                                benchmark::Counter::kAvgIterations);
+  // Per frame, the tiles whose sight tests a moving view's walk took from an earlier walk.
+  state.counters["sight_kept"] = benchmark::Counter(static_cast<double>(scene.grid().sight_tests_reused() - sightBefore),
+                                                    benchmark::Counter::kAvgIterations);
 
   int visible = 0, drawn = 0;
   for (Entity* e = scene.grid().visible_entities(); e; e = e->nextVisible) {

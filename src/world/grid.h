@@ -325,6 +325,10 @@ struct GridCluster {
   std::vector<uint8_t> sound_map;      // 32 x 32, y-major
   std::vector<std::array<uint16_t, 8>> sound_sets;
   mutable int16_t highest_height_ = -1;  // -1 while not known
+  // Grid::cluster_slope and Grid::slope_around, with the grid's height serial they were found at.
+  mutable int16_t steepest_ = -1;
+  mutable int16_t steepest_around_ = -1;
+  mutable uint32_t steepest_serial_ = 0;
 
   bool has_tiles() const { return tiles != nullptr; }
   GridTile* tile(int column, int row) { return tiles ? &tiles[row * 8 + column] : nullptr; }
@@ -555,6 +559,12 @@ class Grid final : public GridServices, public CameraGroundQuery {
   int intersect_segment(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const;
   int intersect_segment_water(const Vector3& s, const Vector3& e, Vector3* hit, float step, float* distance) const;
   bool is_segment_blocked(const Vector3& s, const Vector3& e) const;
+  // As above, and how far the answer provably stands: it holds for any eye e' over the same
+  // height bytes whose grid position differs from e's by dg (|dx| + |dy| in grid points, under 60)
+  // and whose height by dh while dg < `slack` (the segment keeps its number of samples) and
+  // dh x per_rise + dg x per_move < 1 (every sample keeps the side of the ground it is on). Both
+  // rates are infinite where nothing is known beyond e itself.
+  bool is_segment_blocked(const Vector3& s, const Vector3& e, float& per_rise, float& per_move, float& slack) const;
   int collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile** tiles, int capacity) const;
   // The smallest ray parameter at which the ray meets a triangle of the node or its children,
   // the model placed by `placement`; 3.4028235e38 when none.
@@ -726,11 +736,22 @@ class Grid final : public GridServices, public CameraGroundQuery {
   void note_terrain_changed() {
     ++terrain_serial_;
     ++cell_serial_;
+    ++height_bytes_serial_;
   }
   // As above for a change of heights alone (a height map, a tile's bounds or a pending height
   // update, a cluster's render block taken anew): the tiles are walked again, while the base pass's
   // runs that the tiles keep stay theirs (those depend on the cell words and texture entries).
   void note_heights_changed() { ++terrain_serial_; }
+  // As above where height bytes themselves may have changed (what the sight tests sample).
+  void note_height_bytes_changed() {
+    ++terrain_serial_;
+    ++height_bytes_serial_;
+  }
+  // Whether a walk tests each tile's sight lines anew instead of taking a test of an earlier walk
+  // that provably stands for this frame's eye (a test compares both walks).
+  void set_sight_reuse(bool on) { sight_reuse_ = on; }
+  // How many tiles' sight tests were taken from an earlier walk.
+  uint32_t sight_tests_reused() const { return sight_tests_reused_; }
   // How many times the tiles were walked (a still view over unchanged terrain keeps the last
   // walk's tiles and walks none).
   uint32_t tile_walks() const { return tile_walks_; }
@@ -778,6 +799,12 @@ class Grid final : public GridServices, public CameraGroundQuery {
   void set_sea_merge(bool on) {
     sea_mesh_.merge = on;
     sea_mesh_.valid = false;
+  }
+  // The next rebuild of the sea mesh writes every patch anew (a reference for the rebuilds that
+  // write only the patches that changed).
+  void forget_sea_patches() {
+    sea_mesh_.valid = false;
+    sea_mesh_.written = {};
   }
   // The terrain: base pass, overlay layers, detail, and the two steps that draw nothing.
   void render_grid();
@@ -966,6 +993,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   uint32_t terrain_serial_ = 0;
   // Raised with terrain_serial_ by every change but one of heights alone.
   uint32_t cell_serial_ = 0;
+  // Raised by every change that may have changed a height byte or the clusters.
+  uint32_t height_bytes_serial_ = 1;
   std::vector<std::unique_ptr<GridCluster>> clusters_;
   int32_t border_[4] = {8, 8, 8, 8};
   int32_t move_border_[4] = {2, 2, 2, 2};
@@ -1002,6 +1031,34 @@ class Grid final : public GridServices, public CameraGroundQuery {
   };
   TileWalk tile_walk_;
   uint32_t tile_walks_ = 0;
+  // A tile's sight test as an earlier walk made it: the eye it was made from (grid position and
+  // height), the tile's corner height, and how far the eye may move before the answer may change
+  // (see is_segment_blocked); kept by tile column and row modulo 256.
+  struct SightMemo {
+    uint32_t key = UINT32_MAX;  // column << 16 | row
+    uint32_t serial = 0;        // height_bytes_serial_ it was made over
+    float top = 0.0f;
+    float gx = 0.0f, gy = 0.0f, height = 0.0f;
+    float per_rise = 0.0f, per_move = 0.0f;
+    float slack = -1.0f;
+    uint8_t corner = 0;  // the corner seen, 4 when none is
+  };
+  std::vector<SightMemo> sight_memo_;
+  bool sight_reuse_ = true;
+  uint32_t sight_tests_reused_ = 0;
+  // This frame's eye in grid units, set by collect_visible.
+  float eye_gx_ = 0.0f, eye_gy_ = 0.0f;
+  // Whether the eye sees one of the four top corners of the tile at grid point (gx, gy) at
+  // height `top` (`tile` null for a generated sea tile), as the four sight tests say.
+  bool tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top);
+  // The sight test, with kReach its reach and slack as is_segment_blocked gives them.
+  template <bool kReach>
+  bool segment_blocked(const Vector3& s, const Vector3& e, float* per_rise, float* per_move, float* slack) const;
+  // The steepest step between neighbouring height points with one of them in cluster k (a point
+  // off the map or in a cluster without heights counting as 0), and the steepest of the 3 x 3
+  // clusters around k: no bilinear ground within a cluster of k rises faster along either axis.
+  int cluster_slope(size_t k) const;
+  float slope_around(size_t k) const;
   // Whether the last walk was made from this frame's view over the terrain as it is now.
   bool tile_walk_current() const;
   // Walks the clusters around the camera for the visible tiles and the water and sea words.
@@ -1086,11 +1143,29 @@ class Grid final : public GridServices, public CameraGroundQuery {
     };
     std::vector<Cell> cells;
     uint32_t cells_column = 0, cells_row = 0, cells_width = 0, cells_height = 0;
+    // What each shown patch's vertices and indices were written from (its word, step, borders or
+    // block with the corners beside it, and the fog of its corners), one record after another
+    // (record k from at[k] to at[k + 1]), with where in its buffer it was written (vertex and
+    // index offset): a rebuild writes again only the patches whose record or place changed, and
+    // locks no buffer where none did.
+    struct Written {
+      std::vector<uint32_t> records;
+      std::vector<uint32_t> at;
+      std::vector<uint32_t> places;  // a patch's first vertex and index, and its ends
+    };
+    Written written, next;
+    uint32_t patches_written = 0;  // by the last rebuild
     // Whether the open sea is coarser by the screen and merges into blocks of tiles (off only
     // to compare pictures).
     bool merge = true;
   };
   SeaMesh sea_mesh_;
+ public:
+  // How many sea patches the last rebuild of the sea mesh wrote (the others stood as they were).
+  uint32_t sea_patches_written() const { return sea_mesh_.patches_written; }
+  uint32_t sea_patches_shown() const { return static_cast<uint32_t>(sea_mesh_.shown.size()); }
+
+ private:
   // Brings sea_mesh_ up to this frame's sea words and fog.
   void update_sea_mesh();
   // Whether the ground of a sea word's tile lies everywhere above `waveTop` (the highest the
@@ -1139,7 +1214,7 @@ inline void GridTile::request_height_update() {
 
 inline void GridCluster::heights_changed() {
   highest_height_ = -1;
-  grid->note_heights_changed();
+  grid->note_height_bytes_changed();
 }
 
 inline float Grid::height_at_grid(float gx, float gy, float h) const {

@@ -338,12 +338,64 @@ OcclusionWalk::~OcclusionWalk() { OpenWalk().grid = nullptr; }
 // cluster without samples, and for a segment inside the walk's area the highest byte of the
 // area.
 bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
+  return segment_blocked<false>(s, e, nullptr, nullptr, nullptr);
+}
+
+bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e, float& per_rise, float& per_move, float& slack) const {
+  return segment_blocked<true>(s, e, &per_rise, &per_move, &slack);
+}
+
+// With kReach, every sample's clearance c above the ground (or below it, for the sample that
+// blocks) bounds how far the eye may move: the sample at fraction f of the way to the eye moves by
+// f times the eye's move dg, its height by f times the eye's rise dh, and the bilinear ground under
+// it changes by at most the slope around it times its move along x plus along y (the slope being
+// the steepest around the sample's cluster: a move under 64 points stays among its neighbours);
+// so it keeps its side while dh x f / c + dg x f x slope / c < 1, and all samples do while dh times
+// the largest f / c plus dg times the largest f x slope / c stays under 1. A sample skipped as above
+// some ceiling has at least its height over that ceiling for c (taken with f = 1 where later
+// samples were skipped with it): a cluster's ceiling bounds the ground within the slope's reach
+// as well, and the walk area's ceiling (or the highest a byte can be) bounds it without a slope
+// wherever a segment from the same corner to an eye moved by less than 60 points lies (the eye
+// stands in the area's middle cluster, at least a cluster inside its edges, and off the map the
+// ground is 0). The margin covers the rounding of the samples' arithmetic at grid positions of a
+// few thousand.
+template <bool kReach>
+bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* rise_out, float* move_out, float* slack_out) const {
+  constexpr float kNever = std::numeric_limits<float>::infinity();
+  float per_rise = 0.0f, per_move = 0.0f;
+  // The slope around the sample under test (the steepest a height step can be off the map).
+  float slope_here = 255.0f;
+  // Sample i's clearance c at fraction f, where the ground under it may change by `slope` a point.
+  auto clear_by = [&](float c, float f, float slope) {
+    if constexpr (kReach) {
+      c -= 0.02f + 0.02f * slope_here;
+      if (c <= 0.0f) {
+        per_rise = per_move = kNever;
+      } else {
+        const float share = f / c;
+        per_rise = std::max(per_rise, share);
+        per_move = std::max(per_move, share * slope);
+      }
+    }
+  };
+  auto answer = [&](bool blocked) {
+    if constexpr (kReach) {
+      *rise_out = per_rise;
+      *move_out = per_move;
+    }
+    return blocked;
+  };
+  if constexpr (kReach) *slack_out = -1.0f;
   const WalkArea* walk = OpenWalk().grid == this ? &OpenWalk() : nullptr;
   float ax = 0, ay = 0, bx = 0, by = 0;
   world_to_grid_f(s.x, s.z, ax, ay);
   world_to_grid_f(e.x, e.z, bx, by);
   const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
-  if (dx * dx + dy * dy < 1.0f) return get_bilinear_height(ax, ay) >= s.y;
+  if (dx * dx + dy * dy < 1.0f) {
+    // Nothing is known beyond this eye: a move may take the segment past the single sample.
+    per_rise = per_move = kNever;
+    return answer(get_bilinear_height(ax, ay) >= s.y);
+  }
   // Every sample of the segment, with the points beside it that the sampler reads, lies within
   // a margin of 2 around its two ends.
   float above_ground = 256.0f;
@@ -353,6 +405,13 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
   }
   const float length = std::sqrt(dx * dx + dy * dy);
   const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
+  if constexpr (kReach) {
+    // The count stays while the length does not cross 8 (count - 0.9999) or 8 (count + 0.0001);
+    // the length changes by no more than the eye's move.
+    const float lowest = 8.0f * (static_cast<float>(count) - 0.9999f), highest = 8.0f * (static_cast<float>(count) + 0.0001f);
+    const float room = std::min({length - lowest, highest - length, length - 2.0f}) - 0.01f;
+    *slack_out = count < (1 << 20) ? room : -1.0f;
+  }
   // A segment whose every sample, with the points beside it, lies on the map (its points at least
   // 1.5 inside its edges) needs no test per sample against them.
   const float side = static_cast<float>(kGridPointsPerSide);
@@ -367,7 +426,11 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
     const float f = static_cast<float>(i) / static_cast<float>(count);
     const float h = s.y + dh * f;
     if (h > above_ground) {
-      if (dh >= 0.0f) break;
+      if (dh >= 0.0f) {
+        clear_by(h - above_ground, 1.0f, 0.0f);
+        break;
+      }
+      clear_by(h - above_ground, f, 0.0f);
       continue;
     }
     const float gx = ax + dx * f, gy = ay + dy * f;
@@ -384,22 +447,36 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
           cluster_heights = c != nullptr && !c->heights.empty() ? c->heights.data() : nullptr;
           cluster_ceiling = cluster_heights != nullptr && walk != nullptr ? static_cast<float>(c->highest_height()) + 1.0f
                                                                            : std::numeric_limits<float>::infinity();
+          if constexpr (kReach) slope_here = slope_around(at);
         }
         if (cluster_heights != nullptr) {
           if (h > cluster_ceiling) {
             // Rising, the samples up to where the segment leaves the cluster are higher still.
-            if (dh >= 0.0f) i = std::max(i, FirstSampleLeaving(ax, ay, dx, dy, count, si & ~63, sj & ~63) - 1);
+            if (dh >= 0.0f) {
+              i = std::max(i, FirstSampleLeaving(ax, ay, dx, dy, count, si & ~63, sj & ~63) - 1);
+              clear_by(h - cluster_ceiling, 1.0f, slope_here);
+            } else {
+              clear_by(h - cluster_ceiling, f, slope_here);
+            }
             continue;
           }
           const uint8_t* p = &cluster_heights[static_cast<size_t>((si & 63) * 64 + (sj & 63))];
           // Above the highest of its four points (by the margin of the cluster's test) the sample
           // is clear without its mean.
-          if (h > static_cast<float>(std::max(std::max(p[0], p[64]), std::max(p[1], p[65]))) + 1.0f) continue;
+          const float highest = static_cast<float>(std::max(std::max(p[0], p[64]), std::max(p[1], p[65]))) + 1.0f;
+          if (h > highest) {
+            clear_by(h - highest, f, slope_here);
+            continue;
+          }
           ground = Bilinear(p[0], p[64], p[1], p[65], vx - static_cast<float>(si), vy - static_cast<float>(sj));
         }
       } else if (si + 1 < kGridPointsPerSide && sj + 1 < kGridPointsPerSide) {
         // Across a cluster edge, as the sampler reads it: each point from its own cluster, 0
         // where that has no heights.
+        if constexpr (kReach) {
+          slope_here = slope_around(static_cast<size_t>((si >> 6) * 256 + (sj >> 6)));
+          cluster_at = SIZE_MAX;
+        }
         auto height = [this](int32_t a, int32_t b) -> float {
           const GridCluster* c = clusters_[static_cast<size_t>((a >> 6) * 256 + (b >> 6))].get();
           return c == nullptr || c->heights.empty() ? 0.0f : c->heights[static_cast<size_t>((a & 63) * 64 + (b & 63))];
@@ -409,14 +486,83 @@ bool Grid::is_segment_blocked(const Vector3& s, const Vector3& e) const {
       } else {
         const GridSample g = SampleAt(*this, gx, gy);
         ground = Bilinear(g.h[0], g.h[1], g.h[2], g.h[3], g.fx, g.fy);
+        if constexpr (kReach) {
+          slope_here = 255.0f;
+          cluster_at = SIZE_MAX;
+        }
       }
     } else {
       const GridSample g = SampleAt(*this, gx, gy);
       ground = Bilinear(g.h[0], g.h[1], g.h[2], g.h[3], g.fx, g.fy);
+      if constexpr (kReach) {
+        slope_here = 255.0f;
+        cluster_at = SIZE_MAX;
+      }
     }
-    if (ground >= h) return true;
+    if (ground >= h) {
+      if constexpr (kReach) {
+        per_rise = per_move = 0.0f;
+        clear_by(ground - h, f, slope_here);
+      }
+      return answer(true);
+    }
+    clear_by(h - ground, f, slope_here);
   }
-  return false;
+  return answer(false);
+}
+
+template bool Grid::segment_blocked<false>(const Vector3&, const Vector3&, float*, float*, float*) const;
+template bool Grid::segment_blocked<true>(const Vector3&, const Vector3&, float*, float*, float*) const;
+
+
+int Grid::cluster_slope(size_t k) const {
+  const GridCluster* c = clusters_[k].get();
+  if (c == nullptr || c->heights.empty()) return 0;
+  if (c->steepest_serial_ == height_bytes_serial_ && c->steepest_ >= 0) return c->steepest_;
+  auto at = [this](int64_t x, int64_t y) -> int {
+    if (x < 0 || y < 0 || x >= kGridPointsPerSide || y >= kGridPointsPerSide) return 0;
+    const GridCluster* n = clusters_[static_cast<size_t>((x >> 6) * 256 + (y >> 6))].get();
+    return n == nullptr || n->heights.empty() ? 0 : n->heights[static_cast<size_t>((x & 63) * 64 + (y & 63))];
+  };
+  int steepest = 0;
+  const uint8_t* h = c->heights.data();
+  for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < 64; ++y) {
+      const int v = h[x * 64 + y];
+      if (x < 63) steepest = std::max(steepest, std::abs(v - h[(x + 1) * 64 + y]));
+      if (y < 63) steepest = std::max(steepest, std::abs(v - h[x * 64 + y + 1]));
+    }
+  }
+  // Across its four edges.
+  const int64_t gx = static_cast<int64_t>(k / 256) * 64, gy = static_cast<int64_t>(k % 256) * 64;
+  for (int i = 0; i < 64; ++i) {
+    steepest = std::max(steepest, std::abs(h[i * 64] - at(gx + i, gy - 1)));
+    steepest = std::max(steepest, std::abs(h[i * 64 + 63] - at(gx + i, gy + 64)));
+    steepest = std::max(steepest, std::abs(h[i] - at(gx - 1, gy + i)));
+    steepest = std::max(steepest, std::abs(h[63 * 64 + i] - at(gx + 64, gy + i)));
+  }
+  if (c->steepest_serial_ != height_bytes_serial_) c->steepest_around_ = -1;
+  c->steepest_ = static_cast<int16_t>(steepest);
+  c->steepest_serial_ = height_bytes_serial_;
+  return steepest;
+}
+
+float Grid::slope_around(size_t k) const {
+  const GridCluster* c = clusters_[k].get();
+  if (c != nullptr && c->steepest_serial_ == height_bytes_serial_ && c->steepest_around_ >= 0) return c->steepest_around_;
+  const int cx = static_cast<int>(k / 256), cy = static_cast<int>(k % 256);
+  int steepest = 0;
+  for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, 255); ++x) {
+    for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, 255); ++y) {
+      steepest = std::max(steepest, cluster_slope(static_cast<size_t>(x * 256 + y)));
+    }
+  }
+  if (c != nullptr) {
+    if (c->steepest_serial_ != height_bytes_serial_) c->steepest_ = -1;
+    c->steepest_around_ = static_cast<int16_t>(steepest);
+    c->steepest_serial_ = height_bytes_serial_;
+  }
+  return static_cast<float>(steepest);
 }
 
 float Grid::get_surface_height_at_grid(float gx, float gy) const {

@@ -2,6 +2,8 @@
 // the water and sea tiles among them, and the entities the local player sees there, found by a
 // walk over clusters, quadrants, blocks of 2 x 2 tiles and tiles with their height bounds.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +81,7 @@ int Grid::collect_visible() {
   const float clock = frame.RealTime() * 256.0f;
   relight_clock = clock > 0.0f ? static_cast<uint32_t>(std::min(clock, 4294967040.0f)) : 0u;
   world_to_grid(view_eye_.x, view_eye_.z, camera_gx, camera_gy);
+  world_to_grid_f(view_eye_.x, view_eye_.z, eye_gx_, eye_gy_);
   camera_height = TruncToInt(view_eye_.y);
   const int32_t view = static_cast<int32_t>(get_view_distance());
   const uint32_t r = static_cast<uint32_t>(((view + 7) >> 3) + 32);
@@ -98,7 +101,7 @@ int Grid::collect_visible() {
       walk_visible_tiles(cx, cy, n);
       // A walk that brought tile heights up to date changed what it read: the next frame walks
       // again.
-      if (terrain_serial_ == serial) keep_tile_walk();
+      if (terrain_serial_ == serial && sight_reuse_) keep_tile_walk();
     }
 
     // 5-6. The entities of the visible tiles in list and array order, gathered first: their
@@ -144,7 +147,7 @@ int Grid::collect_visible() {
 
 bool Grid::tile_walk_current() const {
   const TileWalk& w = tile_walk_;
-  return w.valid && w.terrain_serial == terrain_serial_ && w.view == view_distance_ &&
+  return sight_reuse_ && w.valid && w.terrain_serial == terrain_serial_ && w.view == view_distance_ &&
          std::memcmp(w.planes, view_planes_, sizeof w.planes) == 0 && std::memcmp(&w.eye, &view_eye_, sizeof w.eye) == 0;
 }
 
@@ -261,22 +264,7 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   if (q > int64_t{visible_radius_sq}) return 0;
 
   // 5.2 Hidden when the eye sees none of the four top corners.
-  float wx = 0.0f, wz = 0.0f;
-  grid_to_world(gx, gy, wx, wz);
-  const Vector3 corners[4] = {{wx, top, wz}, {wx + 64.0f, top, wz}, {wx, top, wz + 64.0f},
-                              {wx + 64.0f, top, wz + 64.0f}};
-  // Seen when any corner is: the order of the tests changes only how many are made.
-  bool seen = false;
-  const uint32_t first = tile != nullptr ? tile->seen_corner & 3u : 0u;
-  for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t corner = (first + k) & 3u;
-    if (!is_segment_blocked(corners[corner], view_eye_)) {
-      if (tile != nullptr) tile->seen_corner = static_cast<uint8_t>(corner);
-      seen = true;
-      break;
-    }
-  }
-  if (!seen) return 0;
+  if (!tile_corner_seen(tile, gx, gy, top)) return 0;
 
   // 5.3-5.4 Water. The lists grow with the view: at long view distances the sea around the
   // isles takes far more tiles than any fixed room would hold.
@@ -299,6 +287,63 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   tile->next_visible = visible_tiles;
   visible_tiles = tile;
   return 1;
+}
+
+// A moving eye changes the sight lines of every tile, but mostly not their answers: a test that an
+// earlier walk made from a nearby eye over the same height bytes stands while the eye's move stays
+// inside the reach and slack that test found (see is_segment_blocked), so the walk takes it instead
+// of sampling the ground again. The walk's order and every other test are as before, so the list
+// is the one a walk testing every tile anew finds.
+bool Grid::tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top) {
+  const uint32_t column = gx >> 3, row = gy >> 3;
+  const uint32_t key = column << 16 | row;
+  SightMemo* memo = nullptr;
+  if (sight_reuse_ && view_distance_ > 0) {
+    if (sight_memo_.empty()) sight_memo_.resize(size_t{1} << 16);
+    memo = &sight_memo_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
+    if (memo->key == key && memo->serial == height_bytes_serial_ && memo->top == top) {
+      const float moved = std::fabs(eye_gx_ - memo->gx) + std::fabs(eye_gy_ - memo->gy);
+      if (moved < memo->slack && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f) {
+        ++sight_tests_reused_;
+        if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
+        return memo->corner < 4;
+      }
+    }
+  }
+
+  float wx = 0.0f, wz = 0.0f;
+  grid_to_world(gx, gy, wx, wz);
+  const Vector3 corners[4] = {{wx, top, wz}, {wx + 64.0f, top, wz}, {wx, top, wz + 64.0f},
+                              {wx + 64.0f, top, wz + 64.0f}};
+  // Seen when any corner is: the order of the tests changes only how many are made.
+  const uint32_t first = tile != nullptr ? tile->seen_corner & 3u : 0u;
+  uint32_t seen = 4;
+  float per_rise = 0.0f, per_move = 0.0f, slack = std::numeric_limits<float>::infinity();
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t corner = (first + k) & 3u;
+    float r = 0.0f, m = 0.0f, d = -1.0f;
+    const bool blocked = memo != nullptr ? is_segment_blocked(corners[corner], view_eye_, r, m, d)
+                                         : is_segment_blocked(corners[corner], view_eye_);
+    if (!blocked) {
+      if (tile != nullptr) tile->seen_corner = static_cast<uint8_t>(corner);
+      seen = corner;
+      // The answer rests on this corner alone.
+      per_rise = r;
+      per_move = m;
+      slack = d;
+      break;
+    }
+    // Hidden rests on all four.
+    per_rise = std::max(per_rise, r);
+    per_move = std::max(per_move, m);
+    slack = std::min(slack, d);
+  }
+  if (memo != nullptr) {
+    // A longer move may take a sample past the clusters whose slope was taken, or a segment out
+    // of the walk area whose ceiling skipped samples.
+    *memo = SightMemo{key, height_bytes_serial_, top, eye_gx_, eye_gy_, view_eye_.y, per_rise, per_move, std::min(slack, 60.0f), static_cast<uint8_t>(seen)};
+  }
+  return seen < 4;
 }
 
 Grid::EntityViewTest Grid::entity_view_test() const {

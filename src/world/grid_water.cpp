@@ -513,61 +513,149 @@ void Grid::update_sea_mesh() {
     }
     shown.push_back(k);
   }
+  // What each shown patch is written from: its word, its step and borders, or its block and the
+  // corners of the smaller patches beside the block's sides, and the fog at its corners (a
+  // block's at every tile corner in it).
+  auto blockExtras = [&](uint32_t size, uint32_t c0, uint32_t r0, uint32_t (&extras)[4]) {
+    // Point m of a side is one where the patch beside it begins or the one before it ends.
+    auto sideExtras = [&](uint32_t side, auto&& place) {
+      extras[side] = 0;
+      for (uint32_t along = 1; along < size; ++along) {
+        uint32_t c = 0, r = 0;
+        place(along, c, r);
+        const uint32_t here = patchSize(c, r);
+        place(along - 1, c, r);
+        const uint32_t before = patchSize(c, r);
+        if ((here != 0 && along % here == 0) || (before != 0 && along % before == 0)) extras[side] |= 1u << along;
+      }
+    };
+    sideExtras(0, [&](uint32_t along, uint32_t& c, uint32_t& r) {
+      c = c0 + along;
+      r = r0 - 1;
+    });
+    sideExtras(1, [&](uint32_t along, uint32_t& c, uint32_t& r) {
+      c = c0 + size;
+      r = r0 + along;
+    });
+    sideExtras(2, [&](uint32_t along, uint32_t& c, uint32_t& r) {
+      c = c0 + along;
+      r = r0 + size;
+    });
+    sideExtras(3, [&](uint32_t along, uint32_t& c, uint32_t& r) {
+      c = c0 - 1;
+      r = r0 + along;
+    });
+  };
+  SeaMesh::Written& next = m.next;
+  next.records.clear();
+  next.at.clear();
+  for (const uint32_t k : shown) {
+    next.at.push_back(static_cast<uint32_t>(next.records.size()));
+    const WaterTileWord word = sea_tiles[k];
+    const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu;
+    const SeaMesh::Cell& cell = *cellAt(column, row);
+    next.records.push_back(word);
+    if (cell.block != 0) {
+      const uint32_t size = 1u << cell.block, c0 = column & ~(size - 1), r0 = row & ~(size - 1);
+      uint32_t extras[4] = {};
+      blockExtras(size, c0, r0, extras);
+      next.records.push_back(0x80000000u | size);
+      next.records.insert(next.records.end(), std::begin(extras), std::end(extras));
+      for (uint32_t b = 0; b <= size; ++b) {
+        for (uint32_t a = 0; a <= size; ++a) {
+          float x = 0.0f, z = 0.0f;
+          grid_to_world((c0 + a) * 8u, (r0 + b) * 8u, x, z);
+          next.records.push_back(fog_factor(Vector3(x, sea, z)));
+        }
+      }
+      continue;
+    }
+    const uint32_t step = cell.step;
+    next.records.push_back(step | borderStep(step, column - 1, row) << 4 | borderStep(step, column + 1, row) << 8 |
+                           borderStep(step, column, row - 1) << 12 | borderStep(step, column, row + 1) << 16);
+    const PatchCorners patch(*this, word, sea);
+    next.records.push_back(patch.f00 | patch.f10 << 8 | patch.f01 << 16 | patch.f11 << 24);
+  }
+  next.at.push_back(static_cast<uint32_t>(next.records.size()));
+  next.places.resize(4 * shown.size());
+  SeaMesh::Written& last = m.written;
+  // Whether patch s is written from what it was written from last time.
+  auto same = [&](size_t s) {
+    if (s + 1 >= last.at.size()) return false;
+    const uint32_t length = next.at[s + 1] - next.at[s];
+    return last.at[s + 1] - last.at[s] == length &&
+           std::equal(next.records.begin() + next.at[s], next.records.begin() + next.at[s + 1],
+                      last.records.begin() + last.at[s]);
+  };
+
   // A merged block has no more vertices and indices than a tile's full patch.
   const size_t needed = (shown.size() + kPatchesPerBatch - 1) / kPatchesPerBatch;
+  const size_t kept = m.buffers.size();
   while (m.buffers.size() < needed) {
     const int handle = crCreateBuffer(kWaterFvf, kPatchesPerBatch * kPatchVertices, gfx::kPtTriangleList,
                                       kPatchesPerBatch * kPatchIndices);
     if (handle < 0) break;
     m.buffers.push_back(handle);
   }
-  m.vertices.assign(m.buffers.size(), 0);
+  m.vertices.resize(m.buffers.size(), 0);
+  m.patches_written = 0;
 
   for (size_t chunk = 0; chunk < m.buffers.size(); ++chunk) {
     CrVertexBuffer* b = crGetBuffer(m.buffers[chunk]);
     const size_t first = chunk * kPatchesPerBatch;
     const size_t count = first < shown.size() ? std::min<size_t>(kPatchesPerBatch, shown.size() - first) : 0;
-    b->indexCount = 0;
-    if (count == 0) continue;
+    // A chunk whose patches are all as they were, in the same places, stays as it is, unlocked.
+    bool unchanged = chunk < kept && b->indexCount > 0 && last.at.size() == next.at.size();
+    for (size_t s = first; s < first + count && unchanged; ++s) unchanged = same(s);
+    if (unchanged) {
+      std::copy(last.places.begin() + static_cast<ptrdiff_t>(4 * first),
+                last.places.begin() + static_cast<ptrdiff_t>(4 * (first + count)),
+                next.places.begin() + static_cast<ptrdiff_t>(4 * first));
+      continue;
+    }
+    if (count == 0) {
+      b->indexCount = 0;
+      m.vertices[chunk] = 0;
+      continue;
+    }
     auto* out = static_cast<CrLitVertex*>(crLockBuffer(m.buffers[chunk], 0));
-    if (out == nullptr) continue;
+    if (out == nullptr) {
+      b->indexCount = 0;
+      m.vertices[chunk] = 0;
+      continue;
+    }
+    // The buffer keeps what it holds: a patch written from the same record at the same place
+    // (vertex and index offset) as before is there already.
+    const bool kept_chunk = chunk < kept && b->indexCount > 0;
     uint32_t vertices = 0, indices = 0;
     for (size_t s = first; s < first + count; ++s) {
+      uint32_t* place = &next.places[4 * s];
+      place[0] = vertices;
+      place[1] = indices;
+      if (kept_chunk && same(s) && last.places[4 * s] == vertices && last.places[4 * s + 1] == indices) {
+        vertices = place[2] = last.places[4 * s + 2];
+        indices = place[3] = last.places[4 * s + 3];
+        continue;
+      }
+      // Where the patch ends, once written.
+      struct End {
+        uint32_t* place;
+        const uint32_t& vertices;
+        const uint32_t& indices;
+        ~End() {
+          place[2] = vertices;
+          place[3] = indices;
+        }
+      } end{place, vertices, indices};
+      ++m.patches_written;
       const uint32_t k = shown[s];
       const WaterTileWord word = sea_tiles[k];
       const uint32_t column = word & 0x7FFu, row = (word >> 11) & 0x7FFu;
       const SeaMesh::Cell& cell = *cellAt(column, row);
       if (cell.block != 0) {
         const uint32_t size = 1u << cell.block, c0 = column & ~(size - 1), r0 = row & ~(size - 1);
-        // The corners of the smaller patches beside each side: point m of a side is one where
-        // the patch beside it begins or the one before it ends.
         uint32_t extras[4] = {};
-        auto sideExtras = [&](uint32_t side, auto&& place) {
-          for (uint32_t along = 1; along < size; ++along) {
-            uint32_t c = 0, r = 0;
-            place(along, c, r);
-            const uint32_t here = patchSize(c, r);
-            place(along - 1, c, r);
-            const uint32_t before = patchSize(c, r);
-            if ((here != 0 && along % here == 0) || (before != 0 && along % before == 0)) extras[side] |= 1u << along;
-          }
-        };
-        sideExtras(0, [&](uint32_t a, uint32_t& c, uint32_t& r) {
-          c = c0 + a;
-          r = r0 - 1;
-        });
-        sideExtras(1, [&](uint32_t a, uint32_t& c, uint32_t& r) {
-          c = c0 + size;
-          r = r0 + a;
-        });
-        sideExtras(2, [&](uint32_t a, uint32_t& c, uint32_t& r) {
-          c = c0 + a;
-          r = r0 + size;
-        });
-        sideExtras(3, [&](uint32_t a, uint32_t& c, uint32_t& r) {
-          c = c0 - 1;
-          r = r0 + a;
-        });
+        blockExtras(size, c0, r0, extras);
         WriteSeaBlock(*this, c0, r0, size, extras, sea, vertices, out + vertices, b->indices.data() + indices, vertices,
                       indices);
         continue;
@@ -586,6 +674,7 @@ void Grid::update_sea_mesh() {
     b->indexCount = indices;
     m.vertices[chunk] = vertices;
   }
+  std::swap(m.written, m.next);
 }
 
 void Grid::free_sea_mesh() {

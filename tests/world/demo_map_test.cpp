@@ -17,13 +17,7 @@ class DemoMapTest : public GridTest {
  protected:
   void SetUp() override {
     GridTest::SetUp();
-    for (const datakit::GameFiles& files :
-         {datakit::DemoTileSet(), datakit::DemoWorldTextures(), datakit::DemoArchipelago()}) {
-      ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), files));
-    }
-    const std::vector<std::string> folders = datakit::DemoIsleFolders();
-    for (size_t i = 0; i < folders.size(); ++i) Isle(static_cast<int>(i), folders[i]);
-    grid_ = std::make_unique<Grid>("data\\scenarios\\demo", "data\\scenarios\\demo", "");
+    BuildDemoArchipelago();
   }
   void TearDown() override {
     grid_.reset();

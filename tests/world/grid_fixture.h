@@ -12,6 +12,7 @@
 
 #include "app/registry_key.h"
 #include "datakit/cluster_writer.h"
+#include "datakit/world_data.h"
 #include "entities/entity_world.h"
 #include "game/game_state.h"
 #include "render/renderer_fixture.h"
@@ -118,6 +119,19 @@ class GridTest : public RendererTest {
     datakit::ClusterBuilder b;
     b.Flat(height).TileNames({"grass", "rock"}).AllCells(datakit::CellWord(0));
     return b;
+  }
+  // The demo mission's archipelago with its tile set and world textures, each isle folder named
+  // in its player's record, loaded as the mission loads it.
+  Grid& BuildDemoArchipelago() {
+    for (const datakit::GameFiles& files :
+         {datakit::DemoTileSet(), datakit::DemoWorldTextures(), datakit::DemoArchipelago()}) {
+      EXPECT_TRUE(datakit::WriteGameFiles(dir_.path(), files));
+    }
+    const std::vector<std::string> folders = datakit::DemoIsleFolders();
+    for (size_t i = 0; i < folders.size(); ++i) Isle(static_cast<int>(i), folders[i]);
+    grid_.reset();
+    grid_ = std::make_unique<Grid>("data\\scenarios\\demo", "data\\scenarios\\demo", "");
+    return *grid_;
   }
   Grid& Build(const char* tileSet = "default") {
     grid_.reset();

@@ -6,10 +6,12 @@
 // coast tiles keep patches of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -191,6 +193,51 @@ TEST_F(SeaMergeTest, TheFarSeaMergesIntoBlocksOnTheFullPatchesVerticesWithoutCra
     if (TileOf(mx, mz) != std::make_pair(kCol + 7, kCol + 7)) continue;
     for (const DrawnVertex& v : t) EXPECT_TRUE(v.p.x >= cx && v.p.x <= cx + 64.0f && v.p.z >= cz && v.p.z <= cz + 64.0f);
   }
+}
+
+// A moving eye changes the patches' steps, blocks and fog only here and there: the rebuild writes
+// those patches alone and leaves the others standing in the buffer, and what is drawn is at every
+// step of a pan what a rebuild writing every patch draws.
+TEST_F(SeaMergeTest, APanRewritesOnlyThePatchesThatChangeAndDrawsWhatAWholeRebuildDraws) {
+  auto same = [](const std::vector<Triangle>& a, const std::vector<Triangle>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      for (size_t k = 0; k < 3; ++k) {
+        const DrawnVertex &u = a[i][k], &v = b[i][k];
+        if (u.p.x != v.p.x || u.p.y != v.p.y || u.p.z != v.p.z || u.diffuse != v.diffuse || u.specular != v.specular ||
+            u.u != v.u || u.v != v.v) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  float x = GridWorld((kCol + 8) * 8), z = GridWorld((kCol - 22) * 8), height = 130.0f;
+  uint32_t written = 0, shown = 0;
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    // Steps of 2 units, a jump, a climb and a turn.
+    x += step == 20 ? 300.0f : 2.0f;
+    height += step == 40 ? 200.0f : 0.0f;
+    const float aside = step >= 50 ? 400.0f : 0.0f;
+    Look({x, height, z}, {x + aside, 40.0f, GridWorld((kCol + 28) * 8)}, 4000);
+    const std::vector<Triangle> kept = Triangles();
+    written += grid_->sea_patches_written();
+    shown += grid_->sea_patches_shown();
+    grid_->forget_sea_patches();
+    const std::vector<Triangle> whole = Triangles();
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(same(kept, whole));
+  }
+  // Patches stood from frame to frame (the fog of a far corner changes with most moves).
+  EXPECT_LT(written, shown * 3 / 4);
+  // A move that changes no patch locks no buffer and draws the same.
+  const std::vector<Triangle> before = Triangles();
+  Look({x + 0.01f, height, z}, {x + 400.0f, 40.0f, GridWorld((kCol + 28) * 8)}, 4000);
+  const std::vector<Triangle> after = Triangles();
+  EXPECT_EQ(grid_->sea_patches_written(), 0u);
+  EXPECT_TRUE(std::none_of(Log().calls().begin(), Log().calls().end(), [](const gfx::Call& c) { return c.method == "LockVB"; }));
+  EXPECT_TRUE(same(before, after));
 }
 
 }  // namespace

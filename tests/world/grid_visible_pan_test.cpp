@@ -1,0 +1,155 @@
+// A moving eye's walk of the visible tiles takes the sight tests that an earlier walk made from a
+// nearby eye where they provably stand: over a pan of small and large moves, turns and zooms it
+// finds at every step exactly what a walk testing every tile anew finds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "datakit/world_data.h"
+#include "render/const_anim.h"
+#include "world_draw_fixture.h"
+
+namespace kvz::test {
+namespace {
+
+class PanningWalkTest : public WorldDrawTest {
+ protected:
+  void TearDown() override {
+    grid_.reset();
+    ConstAnim::release(ConstAnim::kMission);
+    WorldDrawTest::TearDown();
+  }
+  struct Found {
+    std::vector<const GridTile*> tiles;
+    std::vector<int32_t> words;
+    std::vector<uint32_t> flags;
+    std::vector<WaterTileWord> water;
+    std::vector<WaterTileWord> sea;
+    bool operator==(const Found&) const = default;
+  };
+  Found Collected() const {
+    Found f;
+    for (const GridTile* t = grid_->visible_tiles; t; t = t->next_visible) {
+      f.tiles.push_back(t);
+      f.words.push_back(t->visible_word);
+      f.flags.push_back(t->flags & (kTileAllZero | kTileWaterKindMask));
+    }
+    f.water = grid_->water_tiles;
+    f.sea = grid_->sea_tiles;
+    return f;
+  }
+  // One view of a pan: the eye, the point it looks at and the view distance.
+  struct View {
+    Vector3 eye;
+    Vector3 target;
+    int distance = 2048;
+  };
+  // A pan over (x, z) as a player makes one: many steps of 2 units (a camera key held), some
+  // jumps of hundreds, turns of the view and zooms of the eye's height and the view distance.
+  static std::vector<View> Pan(float x, float z) {
+    std::vector<View> views;
+    float height = 300.0f, heading = 0.0f, reach = 700.0f;
+    int distance = 2048;
+    auto add = [&] {
+      views.push_back({{x, height, z}, {x + reach * std::sin(heading), 40.0f, z + reach * std::cos(heading)}, distance});
+    };
+    for (int step = 0; step < 240; ++step) {
+      switch (step % 60) {
+        case 20:
+          x += 350.0f;  // a jump, as a click on the map makes
+          break;
+        case 30:
+          heading += 0.35f;  // a turn
+          break;
+        case 40:
+          height -= 120.0f;  // a zoom in
+          distance = 1536;
+          break;
+        case 50:
+          height += 120.0f;
+          distance = 2048;
+          z -= 500.0f;
+          break;
+        default:
+          x += step % 120 < 60 ? 2.0f : -2.0f;
+          z += step % 7 == 0 ? 1.0f : 0.0f;
+          heading += step % 11 == 0 ? 0.01f : 0.0f;
+          break;
+      }
+      add();
+    }
+    return views;
+  }
+  // Each view collected with the earlier walks' sight tests and then with every tile tested
+  // anew: the same tiles in the same order with the same words, flags and water.
+  void ExpectEveryStepAsAFreshWalk(const std::vector<View>& views) {
+    ASSERT_NE(grid_, nullptr);
+    size_t seen = 0;
+    for (size_t i = 0; i < views.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      Look(views[i].eye, views[i].target, views[i].distance);
+      grid_->set_sight_reuse(true);
+      grid_->collect_visible();
+      const Found reused = Collected();
+      grid_->set_sight_reuse(false);
+      grid_->collect_visible();
+      const Found fresh = Collected();
+      grid_->set_sight_reuse(true);
+      ASSERT_EQ(reused.tiles, fresh.tiles);
+      ASSERT_EQ(reused, fresh);
+      seen += fresh.tiles.size();
+    }
+    EXPECT_GT(seen, views.size() * 50);
+  }
+};
+
+// Hills of every slope, a steep ridge and a deep valley over 3 x 3 land clusters: most tiles are
+// hidden from some eyes of the pan and seen from others.
+TEST_F(PanningWalkTest, OverHillsTheWalkFindsWhatAFreshWalkFinds) {
+  datakit::ClusterBuilder hills = Land(40);
+  for (int cx = 19; cx <= 21; ++cx) {
+    for (int cy = 19; cy <= 21; ++cy) {
+      datakit::ClusterBuilder b = Land(40);
+      b.Heights([cx, cy](int x, int y) {
+        const float gx = static_cast<float>(cx * 64 + x), gy = static_cast<float>(cy * 64 + y);
+        float h = 90.0f + 60.0f * std::sin(gx * 0.09f) * std::cos(gy * 0.07f) + 25.0f * std::sin(gx * 0.31f + gy * 0.23f);
+        if (x >= 30 && x < 33) h = 240.0f;                 // the ridge
+        if (y >= 40 && y < 44 && cx == 20) h = 5.0f;        // the valley
+        return static_cast<int>(std::clamp(h, 0.0f, 255.0f));
+      });
+      Cluster("maps\\isle0", cx, cy, b);
+    }
+  }
+  Isle(0, "maps\\isle0");
+  Build();
+  const uint32_t before = grid_->sight_tests_reused();
+  ExpectEveryStepAsAFreshWalk(Pan(ClusterWorld(19) + 100.0f, ClusterWorld(19) - 300.0f));
+  // The pan reused tests: the comparison is of the reusing walk, not of two fresh ones.
+  EXPECT_GT(grid_->sight_tests_reused() - before, 1000u);
+}
+
+// The demo mission's archipelago: its ridge, its lake, its shallow water and the open sea.
+TEST_F(PanningWalkTest, OverTheDemoIslesTheWalkFindsWhatAFreshWalkFinds) {
+  BuildDemoArchipelago();
+  // The pan starts south-west of the isles' middle and sweeps over them.
+  float sx = 0.0f, sz = 0.0f;
+  int count = 0;
+  for (int cx = 0; cx < 256; ++cx) {
+    for (int cy = 0; cy < 256; ++cy) {
+      const GridCluster* c = grid_->get_cluster_at(cx, cy);
+      if (c == nullptr || !c->has_tiles() || c->heights.empty()) continue;
+      sx += ClusterWorld(cx) + 256.0f;
+      sz += ClusterWorld(cy) + 256.0f;
+      ++count;
+    }
+  }
+  ASSERT_GT(count, 0);
+  const uint32_t before = grid_->sight_tests_reused();
+  ExpectEveryStepAsAFreshWalk(Pan(sx / static_cast<float>(count) - 600.0f, sz / static_cast<float>(count) - 900.0f));
+  EXPECT_GT(grid_->sight_tests_reused() - before, 1000u);
+}
+
+}  // namespace
+}  // namespace kvz::test
