@@ -280,7 +280,6 @@ void LoadFonts() {
 void InstallEngineHooks() {
   InstallModelEntityHooks();
   InstallGameServerEntityHooks();
-  InstallGameServerResultHooks();
   InstallUnitEntityHooks();
   InstallBulletHooks();
   InstallInterfaceHooks();
