@@ -296,7 +296,6 @@ void InstallEngineHooks() {
   InstallCameraHooks();
   InstallCameraFxHooks();
   InstallMissionEventHooks();
-  InstallScenarioHooks();
   InstallUserPathHooks();
   InstallNodeEffectHooks();
   InstallMissionDefinitionHooks();

@@ -68,19 +68,16 @@ struct Hook {
 
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
-// Every hook of the five tables, so that a hook added to a table must be added here too.
+// Every hook of the tables, so that a hook added to a table must be added here too.
 constexpr size_t kEntityHookCount = 60;
-constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameStateHookCount = 8;
 constexpr size_t kMeshDrawHookCount = 1;
 static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
-static_assert(sizeof(TemplateHooks) == kTemplateHookCount * sizeof(void (*)()), "list the new template hook below");
 static_assert(sizeof(GameStateHooks) == kGameStateHookCount * sizeof(void (*)()), "list the new state hook below");
 static_assert(sizeof(MeshDrawHooks) == kMeshDrawHookCount * sizeof(void (*)()), "list the new drawing hook below");
 
 std::vector<Hook> AllHooks() {
   const EntityHooks& e = GetEntityHooks();
-  const TemplateHooks& p = GetTemplateHooks();
   const GameStateHooks& s = GetGameStateHooks();
   const MeshDrawHooks& m = GetMeshDrawHooks();
   std::vector<Hook> hooks = {
@@ -107,16 +104,13 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
       KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 
-      KVZ_HOOK(p, parseCondition),         KVZ_HOOK(p, freeCondition),          KVZ_HOOK(p, buildActionId),
-      KVZ_HOOK(p, buildScenarioCommandTree), KVZ_HOOK(p, freeScenarioCommandTree),
-
       KVZ_HOOK(s, createEconomy),          KVZ_HOOK(s, clearEconomy),           KVZ_HOOK(s, destroyEconomy),
       KVZ_HOOK(s, createTacticalAi),       KVZ_HOOK(s, destroyTacticalAi),      KVZ_HOOK(s, createGroupOrders),
       KVZ_HOOK(s, destroyGroupOrders),     KVZ_HOOK(s, sendPlayerSetting),
 
       KVZ_HOOK(m, panelSlideState),
   };
-  EXPECT_EQ(hooks.size(), kEntityHookCount + kTemplateHookCount +
+  EXPECT_EQ(hooks.size(), kEntityHookCount +
                               kGameStateHookCount + kMeshDrawHookCount);
   return hooks;
 }
@@ -139,7 +133,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
 
 void ResetAllHooks() {
   ResetEntityHooks();
-  GetTemplateHooks() = TemplateHooks{};
   ResetGameStateHooks();
   GetMeshDrawHooks() = MeshDrawHooks{};
   InstallBuildingPanelView(nullptr);
