@@ -22,6 +22,7 @@
 #include "economy/player_economy.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
+#include "entities/object_creation.h"
 #include "entities/technology.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
@@ -37,8 +38,9 @@ using namespace kvz;
 class TechTree {
  public:
   TechTree() {
-    saved_ = GetTemplateHooks().freeCondition;
-    GetTemplateHooks().freeCondition = DeleteScenarioConditions;
+    // The program's object creation: the mission code frees the chains put into the templates
+    // with them.
+    InstallObjectCreation(nullptr);
     DeleteAllTemplates();
     constexpr int kBuildings = 200;
     constexpr int kUnits = 400;
@@ -76,11 +78,9 @@ class TechTree {
   }
   ~TechTree() {
     DeleteAllTemplates();
-    GetTemplateHooks().freeCondition = saved_;
   }
 
  private:
-  void (*saved_)(ScenarioCondition*) = nullptr;
 };
 
 void BM_ItemsNetBuild(benchmark::State& state) {

@@ -41,12 +41,14 @@ void MakeTemplates() {
   }
 }
 
-std::set<std::pair<int32_t, int32_t>>* g_ran = nullptr;
+// Each action of each event runs at most once: an event is done before its actions run.
+class RunOnce final : public kvz::MissionEventList::ActionWatcher {
+ public:
+  void ActionRuns(int32_t event, int32_t action, int32_t) override { Check(ran_.emplace(event, action).second); }
 
-void Ran(int32_t event, int32_t action, int32_t) {
-  // Each action of each event runs at most once: an event is done before its actions run.
-  Check(g_ran->emplace(event, action).second);
-}
+ private:
+  std::set<std::pair<int32_t, int32_t>> ran_;
+};
 
 }  // namespace
 
@@ -69,9 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MissionEventList& list = GetMissionEvents();
   list.SetEnabled(false);
   Check(LoadEvents(file.folder()) == 0);
-  std::set<std::pair<int32_t, int32_t>> ran;
-  g_ran = &ran;
-  list.actionTrace = Ran;
+  RunOnce once;
+  list.actionWatcher = &once;
   GetGameState().firstFrameDone = true;
   list.SetEnabled(true);
   list.Start();
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < list.Count(); ++i) Check((list.GetEvent(i)->flags & kEventEndPending) == 0);
   Check(GetEntityTable().RegisteredCount() <= kMaxMissionEntities);
 
-  list.actionTrace = nullptr;
+  list.actionWatcher = nullptr;
   list.SetEnabled(false);
   list.Clear();
   DeleteAllEntities();

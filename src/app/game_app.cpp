@@ -95,6 +95,14 @@ class ProgramDevice : public AppDevice {
     GameTick();
     return 1;
   }
+  void DetectVersion(uint32_t& version, uint32_t& platformId) override { DetectDirectXVersion(version, platformId); }
+  bool ShiftHeld() override { return platform::ShiftKeyDown(); }
+  void Tick() override { GameTick(); }
+  void LoadGraphicsDriver() override { platform::gfx::StartLoadingGlDriver(); }
+  bool MusicDecoderReady() override {
+    platform::StartLoadingFfmpeg();
+    return platform::FfmpegLoadEnded();
+  }
 };
 
 // A line for the person who started the program from a terminal, for what start-up cannot put
@@ -279,12 +287,10 @@ void LoadFonts() {
 
 void InstallEngineHooks() {
   InstallGameServerEntityHooks();
-  InstallGameServerResultHooks();
   InstallUnitEntityHooks();
   InstallInterfaceHooks();
   InstallGroupOrderHooks();
   InstallCameraHooks();
-  InstallScenarioHooks();
   InstallObjectFiles();
   InstallPlayerEconomy();
   InstallTacticalAi();
@@ -294,18 +300,7 @@ void InstallEngineHooks() {
 
 // ---------------------------------------------------------------- the application
 
-namespace {
-
-bool MusicDecoderReady() {
-  platform::StartLoadingFfmpeg();
-  return platform::FfmpegLoadEnded();
-}
-
-}  // namespace
-
-CGameApp::CGameApp()
-    : environment_{DetectDirectXVersion, platform::ShiftKeyDown, GameTick, platform::gfx::StartLoadingGlDriver,
-                   MusicDecoderReady} {
+CGameApp::CGameApp() {
   CurrentSlot() = this;
   CurrentWindowSlot() = &window_;
 }
@@ -348,11 +343,12 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   // begun: readying the heap took 5-25 ms of the main thread, which the driver, whose end the
   // window waits for, no longer waits for. A graphics back end installed already (tests) needs
   // neither.
-  if (environment_.loadGraphicsDriver && !platform::gfx::CurrentBackend()) {
-    environment_.loadGraphicsDriver();
+  AppDevice& device = Application();
+  if (!platform::gfx::CurrentBackend()) {
+    device.LoadGraphicsDriver();
     platform::PrepareHeap(kStartHeapBytes);
   }
-  if (environment_.shiftHeld && environment_.shiftHeld()) commandLine.setupFlag = true;
+  if (device.ShiftHeld()) commandLine.setupFlag = true;
   // The start reads thousands of game files, most of them from the archive, each looked for
   // among the loose files first; nothing but the program changes the data folder meanwhile, so
   // its folders are listed once instead of asked about for every file.
@@ -410,7 +406,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   LogGeneral("Detecting DirectX version\n");
   uint32_t version = 0;
   uint32_t platformId = 0;
-  if (environment_.detectVersion) environment_.detectVersion(version, platformId);
+  device.DetectVersion(version, platformId);
   if (version < kRequiredDisplayVersion) {
     window_.Destroy();
     platform::ShowMessage(DisplayVersionMessage(version), kFatalErrorCaption, platform::MessageKind::kError);
@@ -562,7 +558,7 @@ int CGameApp::Run() {
     // A nested pump may have taken the quit message while a long operation ran.
     if (pump.QuitReceived()) return ExitInstance();
     if (script_) script_->BeforeTick();
-    if (environment_.tick) environment_.tick();
+    Application().Tick();
     if (script_) script_->AfterTick();
     if (menuMusicPending_) StartMenuMusic();
     if (GetFrameState().quit) {
@@ -582,7 +578,7 @@ void CGameApp::StartMenuMusic() {
   // Its decoder's libraries load beside the menu, and the music starts on the first pass after
   // they are in: loaded here, on the main thread, they held the menu's second frame back by
   // 70-160 ms (a tree of libraries to map and link).
-  if (environment_.musicDecoderReady && !environment_.musicDecoderReady()) return;
+  if (!Application().MusicDecoderReady()) return;
   menuMusicPending_ = false;
   Sound().PlayMusic("main_menu.mp3", 4.0f, true);
 }
@@ -595,7 +591,7 @@ int CGameApp::PumpAndTick() {
   flags.inPumpAndTick = true;
   platform::EventPump& pump = platform::Pump();
   while (pump.HasPendingEvent()) pump.PumpOne();
-  if (environment_.tick) environment_.tick();
+  Application().Tick();
   flags.inPumpAndTick = wasInPump;
   return 1;
 }

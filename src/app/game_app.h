@@ -17,20 +17,6 @@ namespace kvz {
 
 class CGameApp final : public OutputWindowHost {
  public:
-  // What start-up asks of the machine and what the loop runs; tests replace them.
-  struct Environment {
-    void (*detectVersion)(uint32_t& version, uint32_t& platformId);  // DetectDirectXVersion
-    bool (*shiftHeld)();                                              // SHIFT held at start
-    void (*tick)();                                                   // GameTick
-    // Starts loading the GL driver beside the start's own work (StartLoadingGlDriver); a
-    // start in a folder it refuses never calls it. Null: not at all.
-    void (*loadGraphicsDriver)();
-    // Asked before the main menu's music starts: true once the music's decoder can be opened
-    // without a wait (MusicDecoderReady: FFmpeg's libraries, which it starts loading on a
-    // thread of their own the first time it is asked). Null: at once.
-    bool (*musicDecoderReady)();
-  };
-
   // Becomes the current application (see Current()), whose pump long operations reach.
   CGameApp();
   ~CGameApp() override;
@@ -49,7 +35,6 @@ class CGameApp final : public OutputWindowHost {
   int ExitInstance();
 
   COutputWindow& MainWindow() { return window_; }
-  Environment& Env() { return environment_; }
 
   // The application that PumpAndTick of long operations reaches; null when none exists.
   static CGameApp* Current();
@@ -87,7 +72,6 @@ class CGameApp final : public OutputWindowHost {
   void StartMenuMusic();
 
   COutputWindow window_;
-  Environment environment_;
   // Held while the program runs in its game folder: one game per folder.
   platform::FolderLock folderLock_;
   // Start-up ended on the folder's data or on another game in it: the exit status is 1.

@@ -316,7 +316,7 @@ void items_net::build(PlayerRecord*) {
       items[b].firstProduced = u;
     }
   }
-  // 5.
+  // 5. Every item's availability from the links just made.
   for (int32_t i = 0; i < count(); ++i) update_availability(i);
 }
 

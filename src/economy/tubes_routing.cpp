@@ -124,7 +124,7 @@ void TubesNet::RouteSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, cons
   for (;;) {
     int32_t dx = x1 - x0;
     int32_t dy = y1 - y0;
-    // 1.
+    // 1. The leg logged; the route ends where the leg has no length.
     LogGeneral("BCP:x0=%u y0=%u x1=%u y1=%u B0=%c B1=%c dxa=%d dya=%d \n", static_cast<unsigned>(x0),
                static_cast<unsigned>(y0), static_cast<unsigned>(x1), static_cast<unsigned>(y1),
                startRect ? '1' : '0', endRect ? '1' : '0', dx, dy);

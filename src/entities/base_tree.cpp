@@ -71,7 +71,7 @@ void BaseTree::DrawTree(const TreeDrawContext& context) {
   const ArgbColor colour = Darkened(tint, daylight);
   const ArgbColor fog = (context.fog & ~7u) << 21;
 
-  // 4.
+  // 4. The texture, and room for the rings' vertices in the buffer.
   crSetTexture(texture, 0);
   uint32_t first = 0;
   crBeginBuffered(ring, static_cast<uint32_t>(3 * n + 3), &first);
@@ -139,7 +139,7 @@ void BaseTree::DrawTree(const TreeDrawContext& context) {
     if (p % 2 == 1) emit(p);
   }
 
-  // 9.
+  // 9. The buffered rings drawn.
   crEnd(0);
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "entities/entity_class_table.h"
+#include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "platform/sys.h"
 
@@ -99,8 +100,7 @@ UnitTemplate* FindTemplateByBuildAction(int32_t actionId, int32_t category) {
 }
 
 int32_t GetBuildActionId(int32_t typeCode) {
-  const TemplateHooks& hooks = GetTemplateHooks();
-  return hooks.buildActionId ? hooks.buildActionId(typeCode) : kNoBuildAction;
+  return ObjectCreation().BuildActionId(typeCode);
 }
 
 }  // namespace kvz

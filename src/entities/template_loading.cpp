@@ -12,6 +12,7 @@
 #include "base/text_database.h"
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
+#include "entities/object_creation.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/unit_template.h"
@@ -145,8 +146,7 @@ void ReadScenarioDefinition(Scenario& scenario, const std::string& folder) {
   }
   const DefBlock& block = *reader.GetBlock(0);
   scenario.name.assign(block.Param(0).Text());
-  const TemplateHooks& hooks = GetTemplateHooks();
-  scenario.commands = hooks.buildScenarioCommandTree ? hooks.buildScenarioCommandTree(block) : nullptr;
+  scenario.commands = ObjectCreation().BuildScenarioCommandTree(block);
   LogGeneral(scenario.commands ? "OK\n" : "Zero block or condition found\n");
 }
 
@@ -217,8 +217,7 @@ void ListTemplateFolders(std::string_view folder, int32_t category) {
 // ---------------------------------------------------------------- scenarios
 
 Scenario::~Scenario() {
-  const TemplateHooks& hooks = GetTemplateHooks();
-  if (commands && hooks.freeScenarioCommandTree) hooks.freeScenarioCommandTree(commands);
+  if (commands) ObjectCreation().FreeScenarioCommandTree(commands);
   commands = nullptr;
 }
 

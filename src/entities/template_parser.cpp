@@ -10,6 +10,7 @@
 #include "base/log_manager.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_services.h"
+#include "entities/object_creation.h"
 #include "entities/template_loading.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
@@ -47,10 +48,7 @@ void ReadCost(const DefNode& command, TimeCost& cost, int32_t category) {
 }
 
 void ReadCondition(const DefNode& command, ScenarioCondition*& chain) {
-  const TemplateHooks& hooks = GetTemplateHooks();
-  if (hooks.parseCondition && command.paramCount > 0) {
-    chain = hooks.parseCondition(command.ParamTokens().data(), command.paramCount, chain);
-  }
+  if (command.paramCount > 0) chain = ObjectCreation().ParseCondition(command.ParamTokens().data(), command.paramCount, chain);
 }
 
 void ReadSamples(const DefNode& command, int key, const char* folder, SampleList& list) {

@@ -2,6 +2,7 @@
 // and the category lists of the game state.
 #include "entities/unit_template.h"
 
+#include "entities/object_creation.h"
 #include "entities/unit_projection.h"
 #include "game/game_state.h"
 #include "platform/sys.h"
@@ -14,8 +15,7 @@ constexpr const char* kUnitTypeNames[kUnitTypeCount] = {
 };
 
 void FreeCondition(ScenarioCondition*& chain) {
-  const TemplateHooks& hooks = GetTemplateHooks();
-  if (chain && hooks.freeCondition) hooks.freeCondition(chain);
+  if (chain) ObjectCreation().FreeCondition(chain);
   chain = nullptr;
 }
 
@@ -26,11 +26,6 @@ int32_t UnitTypeByName(std::string_view name) {
     if (platform::EqualsI(name, kUnitTypeNames[i])) return i;
   }
   return -1;
-}
-
-TemplateHooks& GetTemplateHooks() {
-  static TemplateHooks hooks;
-  return hooks;
 }
 
 UnitTemplate::UnitTemplate() { InitParameters(); }

@@ -220,19 +220,4 @@ void DeleteTemplates(int32_t category);
 // The same for every list: program exit and tests.
 void DeleteAllTemplates();
 
-// What the template reader and the start-up loading need of the mission code, installed by it:
-// the building of condition chains (without it conditions are not kept), the build-action table
-// (without it every type code has the action 0x2000004) and the scenario command trees (without
-// it a scenario keeps no tree).
-struct TemplateHooks {
-  // Builds the chain of the condition tokens and puts it in front of `front`; returns the head.
-  ScenarioCondition* (*parseCondition)(const struct DefToken* tokens, int32_t count, ScenarioCondition* front) = nullptr;
-  void (*freeCondition)(ScenarioCondition* chain) = nullptr;
-  int32_t (*buildActionId)(int32_t typeCode) = nullptr;
-  // The command tree of a parsed scenario block, null when it has no command or condition.
-  class ScenarioCommand* (*buildScenarioCommandTree)(const DefBlock& block) = nullptr;
-  void (*freeScenarioCommandTree)(class ScenarioCommand* tree) = nullptr;
-};
-TemplateHooks& GetTemplateHooks();
-
 }  // namespace kvz

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/sys.h"
+#include "render/env_light.h"
 
 namespace kvz {
 
@@ -78,7 +79,7 @@ void FrameState::StartGameClock(float t) {
   if (t > 0.0f) {
     gameBase_ = t;
   } else {
-    gameBase_ = timeOfDaySource_ ? timeOfDaySource_() : 0.0f;
+    gameBase_ = timeOfDayFromLight_ ? GetEnvironmentLight().dayOffset : 0.0f;
   }
   gameTime_ = ClockAt(gameStartTick_, gameStartTick_, gameSpeed_, gameBase_);
 }

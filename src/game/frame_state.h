@@ -80,9 +80,9 @@ class FrameState {
   float GameTime() const { return gameTime_; }
   float GameStep() const { return gameStep_; }
 
-  // Where StartGameClock takes the time-of-day offset from (the mission's day/night light).
-  // Without one the offset is 0.
-  void SetTimeOfDayOffsetSource(float (*source)()) { timeOfDaySource_ = source; }
+  // Whether StartGameClock takes its time-of-day offset from the day/night light (its
+  // dayOffset), as it does once a mission's light is read; before that the offset is 0.
+  void SetTimeOfDayFromLight(bool fromLight) { timeOfDayFromLight_ = fromLight; }
 
   // ------------------------------------------------------------ input
   // False outside slots 0..15; true when the slot is held and at least `seconds` of real
@@ -164,7 +164,7 @@ class FrameState {
   float framesPerSecond_ = 0.0f;
   int32_t framesCounted_ = 0;
   const CameraGroundQuery* ground_ = nullptr;
-  float (*timeOfDaySource_)() = nullptr;
+  bool timeOfDayFromLight_ = false;
 };
 
 // The one program-wide frame record, and its reset to the start-up state for tests.

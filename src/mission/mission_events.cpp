@@ -220,7 +220,7 @@ void MissionEvent::Fire() {
   // Actions may create or destroy entities; the records stay, as nothing removes actions.
   for (size_t i = 0; i < actions.size(); ++i) {
     list.firingAction_ = static_cast<int32_t>(i);
-    if (list.actionTrace != nullptr) list.actionTrace(list.firing_, static_cast<int32_t>(i), actions[i]->kind);
+    if (list.actionWatcher != nullptr) list.actionWatcher->ActionRuns(list.firing_, static_cast<int32_t>(i), actions[i]->kind);
     ExecuteAction(*actions[i]);
   }
   flags |= kEventEndPending;

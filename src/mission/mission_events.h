@@ -208,8 +208,14 @@ class MissionEventList {
   // The event whose actions run, or null.
   const MissionEvent* FiringEvent() const { return GetEvent(firing_); }
 
-  // Called as each action runs (tools print it): event index, action index, kind.
-  void (*actionTrace)(int32_t event, int32_t action, int32_t kind) = nullptr;
+  // Told as each action runs (tools print it): event index, action index, kind.
+  class ActionWatcher {
+   public:
+    virtual ~ActionWatcher() = default;
+    virtual void ActionRuns(int32_t event, int32_t action, int32_t kind) = 0;
+  };
+  // Null: nothing watches.
+  ActionWatcher* actionWatcher = nullptr;
 
   // What one hook reports (mission_events.cpp).
   struct HookArgs;

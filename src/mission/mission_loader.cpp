@@ -295,19 +295,19 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   RenderServices& renderer = Renderer();
   LoaderState& loader = Loader();
 
-  // 1.
+  // The last mission goes: its experience pool, events, briefing and everything it loaded.
   CreateUnitPool() = 0.0f;
   GetMissionEvents().SetEnabled(false);
   GetBriefingPlayer().Stop();
   renderer.SetLoadingProgress(0.0f, Label("i_ld_init"));
   UnloadMission();
 
-  // 2.
+  // The game state of a new mission.
   ResetGameStateForMission();
   LogGeneral("LoadMission: %s start\n", mission.c_str());
   game.turnCounter = 0;
 
-  // 3. A saved game's map lies under the scenario its generic_data names. The current scenario
+  // A saved game's map lies under the scenario its generic_data names. The current scenario
   // is no guide there: the scenario position read before the load leaves none when the slot has
   // no scenario_pos, and the map would then be looked for under the mission's own name.
   GenericData saved;
@@ -319,12 +319,13 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   const std::string& state = loader.stateFolder;
   LogGeneral("LoadMission: mission directory %s\n", state.c_str());
 
-  // 4. (The network game's roles of players 0-6 are set by the network start.)
+  // Every player record reset (the network game's roles of players 0-6 are set by the network
+  // start).
   for (int p = 0; p < kPlayerCount; ++p) {
     if (PlayerRecord* record = game.Player(p)) record->Reset();
   }
 
-  // 5.
+  // The mission's res file: its light, sound sources and tileset.
   renderer.AddLoadingProgress(0.0f, Label("i_ld_md"));
   std::string& tileset = loader.tileset;
   if (LoadResFile(map, mission, tileset, 0.12f) != 0) {
@@ -335,7 +336,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
     return kLoadMissionNoRes;
   }
 
-  // 6.
+  // The world grid of the map and its state.
   renderer.AddLoadingProgress(0.15f, Label("i_ld_world"));
   loader.grid = std::make_unique<Grid>(map.c_str(), state.c_str(), tileset.c_str());
   if (loader.grid->loaded_cluster_count() == 0) {
@@ -344,7 +345,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
     return kLoadMissionNoWorld;
   }
 
-  // 7.
+  // The sounds of the map and of its island.
   renderer.AddLoadingProgress(0.12f, Label("i_ld_snd"));
   LoadSounds(map);
   renderer.AddLoadingProgress(0.12f, Label("i_ld_isnd"));
@@ -355,7 +356,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   Sound().LoadOceanSound();
   LoadSoundCache(map);
 
-  // 8.
+  // The weather and the objects.
   renderer.AddLoadingProgress(0.0f, Label("i_ld_obj"));
   const std::string weather = FolderFile(map, "weather.def");
   if (game.LoadWeatherParams(weather.c_str()) != 0) {
@@ -367,52 +368,53 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   }
   LoadAllObjects(state.c_str(), 0, 0.4f);
 
-  // 9.
+  // The units that start inside transports go into them.
   PutUnitsIntoTransports();
 
-  // 10.
+  // The interface: the bottom bar and the mission's HUD.
   renderer.AddLoadingProgress(0.02f, Label("i_ld_gui"));
   CreateBottomBar();
   Ui().CreateMissionHud();
   LoadEvents(map);
 
-  // 11.
+  // The frame clocks start again, and the light follows the game time.
   FrameState& frame = GetFrameState();
   frame.ResetForMission();
   GetEnvironmentLight().Update(frame.GameTime());
   game.missionName = mission;
   platform::WarpPointer(Cr().screenWidth / 2, Cr().screenHeight / 2);
 
-  // 12.
+  // The HUD's textures.
   LoadHudTextures();
 
-  // 13.
+  // The goals and the events' flags.
   LoadGoals(map, nullptr);
   LoadEventsFlags(state);
 
-  // 14. (Outside a network game every player takes part.)
+  // Every player's economy at the load (outside a network game every player takes part).
   renderer.AddLoadingProgress(0.0f, Label("i_ld_eai"));
   for (int p = 0; p < kPlayerCount; ++p) {
     renderer.AddLoadingProgress(0.02f / static_cast<float>(kPlayerCount), nullptr);
     ProgramEconomy().EconomyOnLoad(p);
   }
 
-  // 15.
+  // The briefing.
   renderer.SetLoadingProgress(1.0f, Label("i_ld_log"));
   LoadBriefing(map);
 
-  // 16.
+  // The message lists and the resource counters.
   Ui().ResetMissionMessageLists();
   UpdateResourceCounters();
   LogGeneral("LoadMission: end\n");
 
-  // 17.
+  // The music, and the statistics clocks of every player.
   renderer.SetLoadingProgress(1.0f, Label("i_ld_mus"));
   Sound().PlayRandomMusic();
   for (float& t : GetPlayerTickState().statisticsTime) t = -1.0f;
   renderer.SetLoadingProgress(1.0f, "");
 
-  // 18.
+  // The texture filter, the chat and edge lists, the first-frame mark of a loaded game, and the
+  // hover, status bar and screen point state of the last mission; every sight range anew.
   loader.grid->set_texture_filter(TextureFilterSetting());
   Ui().CreateChatAndEdgeLists();
   GetGameState().firstFrameDone = saveFolder != nullptr;
@@ -424,35 +426,36 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   renderer.ResetEntityScreenPoints();
   ForEachEntity([](int, Entity* e) { e->UpdateSightRange(); });
 
-  // 19.
+  // The mission definition file.
   LoadMissionDefFile(map);
 
-  // 20.
+  // The experience carried over from the last mission, shared out; the creator lists purged.
   LoadExperiencePool();
   ExperienceCarry() += CreateUnitPool();
   CreateUnitPool() = 0.0f;
   DistributeExperience();
   for (int p = 0; p < kPlayerCount; ++p) ProgramEconomy().PurgeCreatorList(p);
 
-  // 21.
+  // The spawn points and the user paths (those of save\\work when the state's are unreadable).
   CreateUnitPool() = ExperienceCarry();
   SpawnPoint_LoadAll();
   if (GetUserPaths().Load(FolderFile(state, "user_paths").c_str()) == UserPaths::kLoadUnreadable) {
     GetUserPaths().Load(FolderFile(kWorkFolder, "user_paths").c_str());
   }
 
-  // 22.
+  // The players' logo textures.
   for (int p = 0; p < kNetworkPlayerCount; ++p) {
     const std::string name = "player" + std::to_string(p);
     game.playerLogoTextures[p] = renderer.crTGet("data\\temp", name.c_str(), kMissionTextureGroup);
   }
 
-  // 23.
+  // The modifier keys are released, so that none stays held from before the load.
   if (InputHandler* input = MainWindowInput()) {
     for (int key : kModifierKeys) input->OnKey(key, 0);
   }
 
-  // 24.
+  // The game runs: the events enabled, the computer players' saved state read, the group orders'
+  // members marked.
   game.paused = false;
   GetMissionEvents().SetEnabled(true);
   LoadTaiSave();
@@ -468,17 +471,17 @@ int UnloadMission() {
   GameStateStruct& game = GetGameState();
   LoaderState& loader = Loader();
 
-  // 1.
+  // The highlights go and the music fades out.
   Ui().ClearHighlights();
   Sound().FadeOutMusic(8.0f);
 
-  // 2.
+  // The group orders, the user paths and every window go.
   ResetGroupOrders();
   GetUserPaths().Destroy();
   Ui().CloseAllWindows();
   GetHudPanels() = HudPanels{};
 
-  // 3.
+  // The editor state, the particle emitters, the sounds and the mission's textures go.
   GetEditorState().Reset();
   links::FreeAllParticleEmitters();
   Sound().FreeEnvironmentSources();
@@ -489,7 +492,7 @@ int UnloadMission() {
   // The logos were mission textures: their indices name nothing any more.
   std::fill(std::begin(game.playerLogoTextures), std::end(game.playerLogoTextures), -1);
 
-  // 4. and 5.
+  // The mission's name, the economies, the entities and the player records go.
   game.missionName.clear();
   for (int p = 0; p < kPlayerCount; ++p) {
     if (game.Player(p) != nullptr) ProgramEconomy().EconomyClear(p);
@@ -505,7 +508,7 @@ int UnloadMission() {
   game.playerCount = 0;
   game.hoverEntities[0] = game.hoverEntities[1] = nullptr;
 
-  // 6.
+  // The world grid goes with the mission's folders and tileset.
   loader.grid.reset();
   loader.mapFolder.clear();
   loader.stateFolder.clear();

@@ -358,7 +358,7 @@ int LoadResFile(std::string_view mapFolder, std::string_view missionName, std::s
   EnvironmentLight& light = GetEnvironmentLight();
   light.SetDefaults();
   // The mission's game clock starts at its light's time of day.
-  GetFrameState().SetTimeOfDayOffsetSource([] { return GetEnvironmentLight().dayOffset; });
+  GetFrameState().SetTimeOfDayFromLight(true);
   GetMissionEvents().Clear();
   SoundServices& sound = Sound();
   sound.BeginEnvironmentSources();

@@ -34,6 +34,7 @@
 #include "mission/mission_files.h"
 #include "mission/mission_services.h"
 #include "mission/save_game.h"
+#include "mission/scenario_script.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/cr_context.h"
@@ -119,6 +120,13 @@ class ObjectFileCreation final : public ObjectCreationServices {
     return CreateObjectUnit(templateName, player, id);
   }
   void InitUnit(Entity* entity) override { InitObjectUnit(entity); }
+  ScenarioCondition* ParseCondition(const DefToken* tokens, int32_t count, ScenarioCondition* front) override {
+    return ParseScenarioConditionInFront(tokens, count, front);
+  }
+  void FreeCondition(ScenarioCondition* chain) override { DeleteScenarioConditions(chain); }
+  int32_t BuildActionId(int32_t typeCode) override { return LookUpBuildActionId(typeCode); }
+  ScenarioCommand* BuildScenarioCommandTree(const DefBlock& block) override { return ParseScenarioBlock(block); }
+  void FreeScenarioCommandTree(ScenarioCommand* tree) override { DeleteScenarioCommands(tree); }
 };
 
 // The save's writers of the parts built: object files and user paths.
@@ -691,7 +699,6 @@ int32_t LookUpBuildActionId(int32_t typeCode) {
 void InstallObjectFiles() {
   // The program's own object creation, in place of any other a test left installed.
   InstallObjectCreation(nullptr);
-  GetTemplateHooks().buildActionId = LookUpBuildActionId;
 }
 
 }  // namespace kvz

@@ -69,8 +69,9 @@ struct BuildActionPair {
 extern const BuildActionPair BuildActionTable[70];  // 69 pairs and the closing zero
 int32_t LookUpBuildActionId(int32_t typeCode);
 
-// Installs CreateUnit and InitUnit, the object-file writer of the saves and the template
-// reader's build action ids; start-up calls it before any template is parsed.
+// Gives the program's own object creation back (CreateUnit and InitUnit, the template reader's
+// condition chains, build action ids and scenario trees) in place of any a test left
+// installed; start-up calls it before any template is parsed.
 void InstallObjectFiles();
 // The object files' creation of units, which the program's start-up installs.
 ObjectCreationServices& ProgramObjectCreation();

@@ -176,39 +176,34 @@ int32_t PositionIndex(ScenarioCommand* first, const ScenarioCommand* command) {
 
 // ---------------------------------------------------------------- the program's actions
 
-void UnloadMission() { ::kvz::UnloadMission(); }
+class ProgramScenarioActions final : public ScenarioActions {
+ public:
+  void UnloadMission() override { ::kvz::UnloadMission(); }
+  void PlayVideo(const char* path) override {
+    GetGameState().appMode = AppMode::CutScene;
+    Sound().FadeOutMusic(2.0f);
+    Sound().VideoSetStretch(GetGameOptions().videoSize ? 1 : 0);
+    Sound().VideoOpen(path);
+  }
+  void StartMission(const char* scenario, const char* mission) override {
+    FreshStartFlag() = 1;
+    Net().ResetSession();
+    Net().LoadMissionGame(scenario, mission, nullptr);
+  }
+  void SetString(const char* name) override { SetScenarioString(name); }
+  void SelectSkin(const char* name) override { Ui().SelectSkin(name); }
+  void EndScript() override {
+    ::kvz::UnloadMission();
+    Renderer().RestartMenuScene();
+    GetGameState().appMode = AppMode::MainMenu;
+    Ui().ShowMainMenu();
+    Ui().ShowPointer(true);
+  }
+};
 
-void PlayVideo(const char* path) {
-  GetGameState().appMode = AppMode::CutScene;
-  Sound().FadeOutMusic(2.0f);
-  Sound().VideoSetStretch(GetGameOptions().videoSize ? 1 : 0);
-  Sound().VideoOpen(path);
-}
+using ActionsSeam = ServiceSeam<ScenarioActions, &ProgramImplementation<ProgramScenarioActions>>;
 
-void StartMission(const char* scenario, const char* mission) {
-  FreshStartFlag() = 1;
-  Net().ResetSession();
-  Net().LoadMissionGame(scenario, mission, nullptr);
-}
-
-void SelectInterfaceSkin(const char* name) { Ui().SelectSkin(name); }
-
-void EndScript() {
-  ::kvz::UnloadMission();
-  Renderer().RestartMenuScene();
-  GetGameState().appMode = AppMode::MainMenu;
-  Ui().ShowMainMenu();
-  Ui().ShowPointer(true);
-}
-
-const ScenarioActions& ProgramActions() {
-  static const ScenarioActions actions{UnloadMission, PlayVideo, StartMission, SetScenarioString, SelectInterfaceSkin, EndScript};
-  return actions;
-}
-
-using ActionsSeam = ServiceSeam<const ScenarioActions, &ProgramActions>;
-
-const ScenarioActions& Actions() { return ActionsSeam::Get(); }
+ScenarioActions& Actions() { return ActionsSeam::Get(); }
 
 Scenario* FindScenario(std::string_view name) {
   ScenarioState& runtime = GetGameState().scenario;
@@ -227,7 +222,9 @@ int32_t PositionValue(const DefToken& token) {
   return static_cast<int32_t>(value);
 }
 
-ScenarioCondition* ParseConditionHook(const DefToken* tokens, int32_t count, ScenarioCondition* front) {
+}  // namespace
+
+ScenarioCondition* ParseScenarioConditionInFront(const DefToken* tokens, int32_t count, ScenarioCondition* front) {
   ScenarioCondition* chain = ParseScenarioCondition(tokens, count);
   if (chain == nullptr) return front;
   ScenarioCondition* tail = chain;
@@ -235,8 +232,6 @@ ScenarioCondition* ParseConditionHook(const DefToken* tokens, int32_t count, Sce
   tail->next = front;
   return chain;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- conditions
 
@@ -380,7 +375,7 @@ ScenarioCommand* FindScenarioCommandByIndex(ScenarioCommand* first, int32_t inde
 
 // ---------------------------------------------------------------- the interpreter
 
-void SetScenarioActions(const ScenarioActions* actions) { ActionsSeam::Install(actions); }
+void SetScenarioActions(ScenarioActions* actions) { ActionsSeam::Install(actions); }
 
 std::string CurrentScenarioName() {
   const Scenario* current = GetGameState().scenario.current;
@@ -388,7 +383,7 @@ std::string CurrentScenarioName() {
 }
 
 int SelectScenario(const char* name, bool runNow) {
-  Actions().unloadMission();
+  Actions().UnloadMission();
   Scenario* scenario = FindScenario(name != nullptr ? name : "");
   if (scenario == nullptr) return -1;
   ScenarioState& runtime = GetGameState().scenario;
@@ -420,7 +415,7 @@ void RunScenario() {
         runtime.command = runtime.returnStack[runtime.depth];
         continue;
       }
-      Actions().endScript();
+      Actions().EndScript();
       runtime.exec = false;
       return;
     }
@@ -459,7 +454,7 @@ bool InterpretScenarioCommand(const ScenarioCommand* command) {
   switch (command->opcode) {
     case kScenarioPlay: {
       const auto& text = static_cast<const ScenarioTextCommand*>(command)->text;
-      Actions().playVideo(ScenarioVideoPath(text, ReadCdPath()).c_str());
+      Actions().PlayVideo(ScenarioVideoPath(text, ReadCdPath()).c_str());
       return false;
     }
     case kScenarioCond: {
@@ -474,14 +469,14 @@ bool InterpretScenarioCommand(const ScenarioCommand* command) {
       return true;
     case kScenarioMap: {
       const std::string scenario = runtime.current != nullptr ? runtime.current->name : std::string();
-      Actions().startMission(scenario.c_str(), static_cast<const ScenarioTextCommand*>(command)->text.c_str());
+      Actions().StartMission(scenario.c_str(), static_cast<const ScenarioTextCommand*>(command)->text.c_str());
       return false;
     }
     case kScenarioSet:
-      Actions().setString(static_cast<const ScenarioTextCommand*>(command)->text.c_str());
+      Actions().SetString(static_cast<const ScenarioTextCommand*>(command)->text.c_str());
       return true;
     case kScenarioSetSkin:
-      Actions().selectSkin(static_cast<const ScenarioTextCommand*>(command)->text.c_str());
+      Actions().SelectSkin(static_cast<const ScenarioTextCommand*>(command)->text.c_str());
       return true;
     default:
       LogGeneral("InterpretScenarioCommand(): invalid opcode\n");
@@ -637,14 +632,6 @@ int LoadScenarioPosText(std::string_view text) {
   reader.SetScriptStateGrammar();
   const int loaded = reader.LoadText(text);
   return ApplyScenarioPos(reader, loaded, "(text)");
-}
-
-void InstallScenarioHooks() {
-  TemplateHooks& hooks = GetTemplateHooks();
-  hooks.parseCondition = ParseConditionHook;
-  hooks.freeCondition = DeleteScenarioConditions;
-  hooks.buildScenarioCommandTree = ParseScenarioBlock;
-  hooks.freeScenarioCommandTree = DeleteScenarioCommands;
 }
 
 }  // namespace kvz

@@ -18,6 +18,9 @@ struct DefToken;
 // The chain of a condition list's tokens; null for a malformed or empty list (an "or" of more
 // than eight names is malformed).
 ScenarioCondition* ParseScenarioCondition(const DefToken* tokens, int32_t count);
+// The chain of the tokens put in front of `front`; the head (`front` when the tokens make no
+// chain).
+ScenarioCondition* ParseScenarioConditionInFront(const DefToken* tokens, int32_t count, ScenarioCondition* front);
 // Deletes every item of a chain.
 void DeleteScenarioConditions(ScenarioCondition* chain);
 // True when every item holds (a null chain holds); a random item draws from the program's
@@ -94,15 +97,17 @@ ScenarioCommand* FindScenarioCommandByIndex(ScenarioCommand* first, int32_t inde
 // What the commands do outside the script. The program's own serve; a tool that traces a script
 // without playing videos or missions installs its own in their place (null gives the program's
 // own back).
-struct ScenarioActions {
-  void (*unloadMission)() = nullptr;                                    // on a selection
-  void (*playVideo)(const char* path) = nullptr;                        // the resolved video path
-  void (*startMission)(const char* scenario, const char* mission) = nullptr;
-  void (*setString)(const char* name) = nullptr;
-  void (*selectSkin)(const char* name) = nullptr;
-  void (*endScript)() = nullptr;  // the end of the script: the main menu
+class ScenarioActions {
+ public:
+  virtual ~ScenarioActions() = default;
+  virtual void UnloadMission() = 0;                // on a selection
+  virtual void PlayVideo(const char* path) = 0;    // the resolved video path
+  virtual void StartMission(const char* scenario, const char* mission) = 0;
+  virtual void SetString(const char* name) = 0;
+  virtual void SelectSkin(const char* name) = 0;
+  virtual void EndScript() = 0;  // the end of the script: the main menu
 };
-void SetScenarioActions(const ScenarioActions* actions);
+void SetScenarioActions(ScenarioActions* actions);
 
 // 0, or -1 when no scenario has that name. The return stack starts empty; the script runs at
 // once with `runNow`, otherwise on the next tick (never by itself in a network game).
@@ -134,8 +139,5 @@ int LoadScenarioPosText(std::string_view text);
 std::string CheckScenarioPosText(std::string_view text, std::string& scenarioName);
 // The text SaveScenarioPos writes.
 std::string ScenarioPosText();
-
-// Installs the condition parser and the command-tree builder into the template reader.
-void InstallScenarioHooks();
 
 }  // namespace kvz

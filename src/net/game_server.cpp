@@ -90,7 +90,6 @@ void ResetGameServer() {
   server.idle = true;
   server.gameOver = false;
   server.ResetOwnDriver();
-  server.Hooks() = GameServerHooks{};
   server.ownTurnDone = false;
   server.otherAlliancePlayers = 0;
   server.endedTurnCount = 0;
@@ -188,12 +187,6 @@ void InstallGameServerEntityHooks() {
   };
 }
 
-void InstallGameServerResultHooks() {
-  GameServerHooks& hooks = GetGameServer().Hooks();
-  hooks.onLocalPlayerDefeated = OnLocalPlayerDefeated;
-  hooks.onPlayerDefeated = OnPlayerDefeated;
-}
-
 GameServer::Mode GameServer::GetMode() const {
   if (!IsNetworkGame()) return Mode::kSinglePlayer;
   return driver_ && driver_->IsServer() ? Mode::kServer : Mode::kClient;
@@ -284,14 +277,13 @@ namespace {
 // A player is out of the game: the own player's defeat ends the session for this computer (once
 // per run), another's is only reported.
 void DefeatPlayer(GameServer& server, int owner, bool network) {
-  GameServerHooks& hooks = server.Hooks();
   const bool local = network ? owner == server.OwnPlayer() : owner == 0;
   if (!local) {
-    if (hooks.onPlayerDefeated) hooks.onPlayerDefeated(owner);
+    OnPlayerDefeated(owner);
     return;
   }
   if (network) server.gameOver = true;
-  if (hooks.onLocalPlayerDefeated) hooks.onLocalPlayerDefeated();
+  OnLocalPlayerDefeated();
   if (network) server.ResetSession();
 }
 

@@ -154,12 +154,6 @@ class INetDriver {
   virtual int SendVoice(const uint8_t*, int, int) = 0;
 };
 
-// Game reactions the game server triggers; installed by the game code.
-struct GameServerHooks {
-  void (*onLocalPlayerDefeated)() = nullptr;
-  void (*onPlayerDefeated)(int player) = nullptr;
-};
-
 // A game player's slot of a network game (players 0-7), kept by the network side.
 struct NetPlayerSlot {
   uint8_t alliance = 0;
@@ -194,7 +188,6 @@ class GameServer : public GameServerServices {
   NetContext& OwnContext() const { return *ownContext_; }
   // The own driver closed and made afresh, and in use again (tests).
   void ResetOwnDriver();
-  GameServerHooks& Hooks() { return hooks_; }
 
   bool missionRunning = false;
   bool paused = false;
@@ -728,7 +721,6 @@ class GameServer : public GameServerServices {
   bool lobbySessionBegun_ = false;
   std::unique_ptr<CNetDriver> ownDriver_;
   INetDriver* driver_ = nullptr;
-  GameServerHooks hooks_;
   int32_t combatMode_ = kCombatModeNormal;
   int32_t turnTimeLimit_ = -1;
   PlayerStatistics statistics_[kStatisticsPlayerCount];
@@ -761,8 +753,5 @@ void InstallGameServerEntityHooks();
 // Fills the driver's slots: status and player-lost with the game server's handlers, the player
 // names with the multiplayer setup's handler, resends with the logo cache's.
 void InstallGameServerDriverCallbacks(NetContext& context);
-// Gives the game server the game's reactions to a fallen headquarters (OnLocalPlayerDefeated,
-// OnPlayerDefeated). Done at program start.
-void InstallGameServerResultHooks();
 
 }  // namespace kvz

@@ -5,6 +5,7 @@
 
 #include "base/log_manager.h"
 #include "base/text_database.h"
+#include "game/game_results.h"
 #include "game/game_state.h"
 #include "net/game_messages.h"
 #include "net/game_server.h"
@@ -201,7 +202,7 @@ void GameServer::OnConnectionLost(const char* name, int player) {
 void GameServer::OnDriverPlayerDefeated(int netId) {
   const int player = driver_ != nullptr ? driver_->NetIdToPlayer(netId) : -1;
   if (player < 0 || player >= kNetPlayerSlotCount) return;
-  if (hooks_.onPlayerDefeated) hooks_.onPlayerDefeated(player);
+  OnPlayerDefeated(player);
 }
 
 void GameServer::OnPlayerLeft(int player) {

@@ -11,6 +11,7 @@
 #include "base/service_seam.h"
 #include "platform/audio/wave.h"
 #include "platform/sys.h"
+#include "sound/video_player.h"
 
 namespace kvz {
 namespace {
@@ -469,5 +470,12 @@ int SoundManager::LoadWave(const char* path, WaveData& out) {
   out.format = info.format;
   return 1;
 }
+
+void SoundManager::VideoInit() { ::kvz::VideoInit(); }
+void SoundManager::VideoShutdown() { ::kvz::VideoShutdown(); }
+void SoundManager::VideoSetStretch(int on) { ::kvz::VideoSetStretch(on); }
+bool SoundManager::VideoOpen(const char* path) { return ::kvz::VideoOpen(path); }
+bool SoundManager::VideoUpdate() { return ::kvz::VideoUpdate(); }
+void SoundManager::VideoClose() { ::kvz::VideoClose(); }
 
 }  // namespace kvz

@@ -120,6 +120,13 @@ class SoundManager : public SoundServices {
   void FadeOutMusic(float seconds) override;
   void SetDucking(bool down) override;
   float GetMusicLength() override;
+  // The cut-scene player's (sound/video_player.h).
+  void VideoInit() override;
+  void VideoShutdown() override;
+  void VideoSetStretch(int on) override;
+  bool VideoOpen(const char* path) override;
+  bool VideoUpdate() override;
+  void VideoClose() override;
 
   // ------------------------------------------------------------ the rest of the manager
   // Reads a WAV file through the packed file system: 1 done, 0 missing, empty or not a WAV file

@@ -153,12 +153,12 @@ class SoundServices {
   // These forward to the player (sound/video_player.h). The scenario command that
   // plays a cut-scene passes the video-size option to VideoSetStretch and opens the video; the
   // cut-scene mode's frame calls VideoUpdate; a key press during it calls VideoClose.
-  virtual void VideoInit();
-  virtual void VideoShutdown();
-  virtual void VideoSetStretch(int on);
-  virtual bool VideoOpen(const char* path);
-  virtual bool VideoUpdate();
-  virtual void VideoClose();
+  virtual void VideoInit() = 0;
+  virtual void VideoShutdown() = 0;
+  virtual void VideoSetStretch(int on) = 0;
+  virtual bool VideoOpen(const char* path) = 0;
+  virtual bool VideoUpdate() = 0;
+  virtual void VideoClose() = 0;
 };
 
 // The folder of the advisor's spoken messages.

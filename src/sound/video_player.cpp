@@ -316,11 +316,5 @@ void SetVideoClock(platform::video::VideoClock clock) { Player().clock = std::mo
 
 // ---------------------------------------------------------------- the sound services' seam
 
-void SoundServices::VideoInit() { ::kvz::VideoInit(); }
-void SoundServices::VideoShutdown() { ::kvz::VideoShutdown(); }
-void SoundServices::VideoSetStretch(int on) { ::kvz::VideoSetStretch(on); }
-bool SoundServices::VideoOpen(const char* path) { return ::kvz::VideoOpen(path); }
-bool SoundServices::VideoUpdate() { return ::kvz::VideoUpdate(); }
-void SoundServices::VideoClose() { ::kvz::VideoClose(); }
 
 }  // namespace kvz

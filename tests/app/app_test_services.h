@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/app_device.h"
 #include "app/app_flags.h"
 #include "app/crash_services.h"
 #include "app/game_app.h"
@@ -247,16 +249,38 @@ inline uint32_t& ProbeVersion() {
   static uint32_t version = 0x700;
   return version;
 }
-inline void FakeProbe(uint32_t& version, uint32_t& platformId) {
-  version = ProbeVersion();
-  platformId = 2;
-  Record("DetectDirectXVersion");
-}
 inline bool& ShiftHeld() {
   static bool held = false;
   return held;
 }
-inline bool FakeShift() { return ShiftHeld(); }
+// The application's device steps in a test: the fake probe and SHIFT, the GL driver loaded
+// and kept (recorded), the tick (the game tick unless a test gives another) and the music's
+// decoder (ready unless a test gives another); the browser, the process end and the pump are
+// the program's.
+class TestDevice final : public AppDevice {
+ public:
+  void OpenUrl(const std::string& url) override { ProgramAppDevice().OpenUrl(url); }
+  void ExitProcess(int code) override { ProgramAppDevice().ExitProcess(code); }
+  int PumpAndTick() override { return ProgramAppDevice().PumpAndTick(); }
+  void DetectVersion(uint32_t& version, uint32_t& platformId) override {
+    version = ProbeVersion();
+    platformId = 2;
+    Record("DetectDirectXVersion");
+  }
+  bool ShiftHeld() override { return test::ShiftHeld(); }
+  void Tick() override { tick(); }
+  // Recorded, and the driver loaded and kept as the game's own step keeps it: every window
+  // these tests open would otherwise load Mesa's driver anew and lose a block of its start at
+  // each unload (the sanitizer build's leak check then fails the program).
+  void LoadGraphicsDriver() override {
+    Record("LoadGraphicsDriver");
+    platform::gfx::WaitForGlDriver();
+  }
+  bool MusicDecoderReady() override { return musicDecoderReady(); }
+
+  std::function<void()> tick = GameTick;
+  std::function<bool()> musicDecoderReady = [] { return true; };
+};
 
 // A fresh game folder, settings folder and program state, with every service recorded.
 class AppTest : public ::testing::Test {
@@ -295,6 +319,8 @@ class AppTest : public ::testing::Test {
     InstallCrash(&crash_);
     InstallNet(&net_);
     InstallMissions(&missions_);
+    device_ = TestDevice();
+    InstallApplication(&device_);
     Calls().clear();
   }
 
@@ -310,6 +336,7 @@ class AppTest : public ::testing::Test {
     InstallCrash(nullptr);
     InstallNet(nullptr);
     InstallMissions(nullptr);
+    InstallApplication(nullptr);
     ResetAll();
     cd_.reset();
     config_.reset();
@@ -347,23 +374,13 @@ class AppTest : public ::testing::Test {
     InstallSetupSheet(nullptr);
   }
 
-  // A new application with the fake probe, SHIFT and (unless given) a tick that does nothing.
+  // A new application, which runs the device steps of Device().
   CGameApp& App() {
-    if (!app_) {
-      app_ = std::make_unique<CGameApp>();
-      app_->Env().detectVersion = FakeProbe;
-      app_->Env().shiftHeld = FakeShift;
-      // Recorded, and the driver loaded and kept as the game's own step keeps it: every window
-      // these tests open would otherwise load Mesa's driver anew and lose a block of its start
-      // at each unload (the sanitizer build's leak check then fails the program).
-      app_->Env().loadGraphicsDriver = [] {
-        Record("LoadGraphicsDriver");
-        platform::gfx::WaitForGlDriver();
-      };
-      app_->Env().musicDecoderReady = [] { return true; };
-    }
+    if (!app_) app_ = std::make_unique<CGameApp>();
     return *app_;
   }
+  // The device steps the application runs (installed for every case).
+  TestDevice& Device() { return device_; }
 
   // Stores a complete display configuration of the standard driver list.
   void StoreDisplaySettings(const char* mode = "800x600", uint32_t windowed = 1) {
@@ -422,6 +439,7 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<TempDir> game_;
   std::unique_ptr<ScopedChdir> cd_;
   std::unique_ptr<CGameApp> app_;
+  TestDevice device_;
   RecordingRenderer renderer_;
   RecordingSound sound_;
   RecordingUi ui_;

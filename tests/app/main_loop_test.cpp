@@ -66,7 +66,7 @@ TEST_F(AppTest, TheQuitFlagClosesTheMainWindowOnEveryIdlePass) {
   platform::Pump().SetMainWindow(&window);
   GetWindowManager().AddWindow(new test::RecordedWindow());
   g_ticks = 0;
-  App().Env().tick = [] {
+  Device().tick = [] {
     ++g_ticks;
     test::Record("tick");
     GetFrameState().quit = true;
@@ -89,7 +89,7 @@ TEST_F(AppTest, ClosingTheMainWindowRunsTheShutdownSequenceAndEndsTheLoop) {
   ASSERT_TRUE(App().InitInstance({}));
   GetWindowManager().AddWindow(new test::RecordedWindow());
   g_ticks = 0;
-  App().Env().tick = [] {
+  Device().tick = [] {
     if (++g_ticks == 5) GetFrameState().quit = true;
   };
   Calls().clear();
@@ -112,7 +112,7 @@ TEST_F(AppTest, ClosingTheMainWindowRunsTheShutdownSequenceAndEndsTheLoop) {
 TEST_F(AppTest, TheLoopRunsTheRealTickUntilQuit) {
   StoreDisplaySettings();
   ASSERT_TRUE(App().InitInstance({}));
-  App().Env().tick = [] {
+  Device().tick = [] {
     if (++g_ticks == 3) GetFrameState().quit = true;
     GameTick();
   };
@@ -147,7 +147,7 @@ std::vector<std::string> MenuMusicTest::LoopAfterStartUp(void (*firstTick)(), in
   g_firstTick = firstTick;
   g_ticks = 0;
   g_quitTick = ticks;
-  App().Env().tick = [] {
+  Device().tick = [] {
     test::Record("tick");
     if (++g_ticks == 1) g_firstTick();
     if (g_ticks == g_quitTick) GetFrameState().quit = true;
@@ -178,7 +178,7 @@ int g_readyAsks = 0;
 
 TEST_F(MenuMusicTest, WaitsForItsDecoderWhileTheMenuRunsOn) {
   g_readyAsks = 0;
-  App().Env().musicDecoderReady = [] {
+  Device().musicDecoderReady = [] {
     test::Record("ready?");
     return ++g_readyAsks >= 3;
   };
@@ -189,7 +189,7 @@ TEST_F(MenuMusicTest, WaitsForItsDecoderWhileTheMenuRunsOn) {
 
 TEST_F(MenuMusicTest, IsNotPlayedWhenTheMenuIsLeftBeforeItsDecoderIsReady) {
   g_readyAsks = 0;
-  App().Env().musicDecoderReady = [] {
+  Device().musicDecoderReady = [] {
     test::Record("ready?");
     if (++g_readyAsks == 2) GetGameState().appMode = AppMode::Mission;
     return g_readyAsks >= 3;
@@ -207,7 +207,7 @@ TEST_F(MenuMusicTest, IsNotPlayedWhenTheFirstTickQuits) {
 
 TEST_F(AppTest, ANestedTickNeverStepsTheScenario) {
   GetGameState().scenario.exec = true;
-  App().Env().tick = GameTick;
+  Device().tick = GameTick;
   EXPECT_EQ(App().PumpAndTick(), 1);
   EXPECT_EQ(missions_.scenarioSteps, 0);
   EXPECT_FALSE(GetAppFlags().inPumpAndTick);
@@ -215,7 +215,7 @@ TEST_F(AppTest, ANestedTickNeverStepsTheScenario) {
   EXPECT_EQ(missions_.scenarioSteps, 1);
 
   // A pump nested in another keeps the outer one marked until it ends.
-  App().Env().tick = [] {
+  Device().tick = [] {
     EXPECT_TRUE(GetAppFlags().inPumpAndTick);
     if (g_ticks++ == 0) CGameApp::Current()->PumpAndTick();
     EXPECT_TRUE(GetAppFlags().inPumpAndTick);
@@ -241,7 +241,7 @@ TEST_F(AppTest, PumpAndTickPumpsFirstAndLeavesTheQuitToTheLoop) {
   RecordingWindow window;
   ASSERT_TRUE(window.Create(platform::WindowDesc{}));
   platform::Pump().SetMainWindow(&window);
-  App().Env().tick = [] { test::Record("tick"); };
+  Device().tick = [] { test::Record("tick"); };
   window.PostMessage(platform::WindowMessage{0x0400, 0, 0, 0, 0});
   window.PostMessage(platform::WindowMessage{0x0400, 0, 0, 0, 0});
   EXPECT_EQ(App().PumpAndTick(), 1);

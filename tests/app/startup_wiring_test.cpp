@@ -68,22 +68,16 @@ struct Hook {
 
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
-// Every hook of the five tables, so that a hook added to a table must be added here too.
+// Every hook of the tables, so that a hook added to a table must be added here too.
 constexpr size_t kEntityHookCount = 26;
-constexpr size_t kTemplateHookCount = 5;
-constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
 constexpr size_t kMeshDrawHookCount = 1;
 static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
-static_assert(sizeof(TemplateHooks) == kTemplateHookCount * sizeof(void (*)()), "list the new template hook below");
-static_assert(sizeof(GameServerHooks) == kGameServerHookCount * sizeof(void (*)()), "list the new server hook below");
 static_assert(sizeof(GameStateHooks) == kGameStateHookCount * sizeof(void (*)()), "list the new state hook below");
 static_assert(sizeof(MeshDrawHooks) == kMeshDrawHookCount * sizeof(void (*)()), "list the new drawing hook below");
 
 std::vector<Hook> AllHooks() {
   const EntityHooks& e = GetEntityHooks();
-  const TemplateHooks& p = GetTemplateHooks();
-  const GameServerHooks& g = GetGameServer().Hooks();
   const GameStateHooks& s = GetGameStateHooks();
   const MeshDrawHooks& m = GetMeshDrawHooks();
   std::vector<Hook> hooks = {
@@ -98,18 +92,13 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, createEntity),           KVZ_HOOK(e, createProducedUnit),     KVZ_HOOK(e, createDeployedEntity),
       KVZ_HOOK(e, transferCargo),          KVZ_HOOK(e, createPlacedBuilding),
 
-      KVZ_HOOK(p, parseCondition),         KVZ_HOOK(p, freeCondition),          KVZ_HOOK(p, buildActionId),
-      KVZ_HOOK(p, buildScenarioCommandTree), KVZ_HOOK(p, freeScenarioCommandTree),
-
-      KVZ_HOOK(g, onLocalPlayerDefeated),  KVZ_HOOK(g, onPlayerDefeated),
-
       KVZ_HOOK(s, createEconomy),          KVZ_HOOK(s, clearEconomy),           KVZ_HOOK(s, destroyEconomy),
       KVZ_HOOK(s, createTacticalAi),       KVZ_HOOK(s, destroyTacticalAi),      KVZ_HOOK(s, createGroupOrders),
       KVZ_HOOK(s, destroyGroupOrders),     KVZ_HOOK(s, sendPlayerSetting),
 
       KVZ_HOOK(m, panelSlideState),
   };
-  EXPECT_EQ(hooks.size(), kEntityHookCount + kTemplateHookCount + kGameServerHookCount +
+  EXPECT_EQ(hooks.size(), kEntityHookCount +
                               kGameStateHookCount + kMeshDrawHookCount);
   return hooks;
 }
@@ -129,8 +118,6 @@ const std::map<std::string, std::string>& NotYetInstalled() {
 
 void ResetAllHooks() {
   ResetEntityHooks();
-  GetTemplateHooks() = TemplateHooks{};
-  GetGameServer().Hooks() = GameServerHooks{};
   ResetGameStateHooks();
   GetMeshDrawHooks() = MeshDrawHooks{};
   InstallBuildingPanelView(nullptr);

@@ -78,8 +78,8 @@ class AcademyTest : public EconomyTest {
   void SetUp() override {
     EconomyTest::SetUp();
     FlatTerrain();
-    savedFree_ = GetTemplateHooks().freeCondition;
-    GetTemplateHooks().freeCondition = DeleteScenarioConditions;
+    // The mission code frees the chains these tests put into templates with them.
+    EntityWorld::Objects().freesConditions = true;
     InstallSound(&voices_);
     InstallUi(&ui_);
     InstallMissions(&events_);
@@ -119,7 +119,6 @@ class AcademyTest : public EconomyTest {
     InstallMissions(nullptr);
     InstallUi(nullptr);
     EconomyTest::TearDown();
-    GetTemplateHooks().freeCondition = savedFree_;
     ResetTexts();
   }
 
@@ -159,7 +158,6 @@ class AcademyTest : public EconomyTest {
   ListRecorder ui_;
   ResearchEvents events_;
   std::vector<BAcademy*> academies_;
-  void (*savedFree_)(ScenarioCondition*) = nullptr;
   UnitTemplate* academy_ = nullptr;
   UnitTemplate* radar_ = nullptr;
   UnitTemplate* tank_ = nullptr;

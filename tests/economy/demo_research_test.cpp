@@ -25,8 +25,8 @@ class DemoResearchTest : public EconomyTest {
     // The demo's templates in place of the code-made ones.
     DeleteAllEntities();
     DeleteAllTemplates();
-    InstallScenarioHooks();
-    GetTemplateHooks().buildActionId = LookUpBuildActionId;
+    // The mission code reads the demo's templates: their conditions, build actions and trees.
+    InstallObjectCreation(nullptr);
     ASSERT_TRUE(datakit::WriteGameFiles(dir_.path(), datakit::DemoTemplateFiles()));
     ASSERT_EQ(Prepare(), 0);
     FlatTerrain();

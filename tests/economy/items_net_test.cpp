@@ -13,6 +13,7 @@
 #include "base/text_database.h"
 #include "economy/items_net.h"
 #include "economy/tech_tree.h"
+#include "entities/object_creation.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "mission/scenario_script.h"
@@ -25,8 +26,9 @@ namespace {
 class ItemsNetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedFree_ = GetTemplateHooks().freeCondition;
-    GetTemplateHooks().freeCondition = DeleteScenarioConditions;
+    // The program's object creation: the mission code frees the chains these tests put into
+    // templates with them.
+    InstallObjectCreation(nullptr);
     DeleteAllTemplates();
     Tooltip_NeededItemsReadyColor = 0x10d010;
     Tooltip_NeededItemsAvailableColor = 0xd01010;
@@ -66,7 +68,6 @@ class ItemsNetTest : public ::testing::Test {
   }
   void TearDown() override {
     DeleteAllTemplates();
-    GetTemplateHooks().freeCondition = savedFree_;
     ResetTexts();
   }
 
@@ -93,7 +94,6 @@ class ItemsNetTest : public ::testing::Test {
     EXPECT_EQ(counted, flagged);
   }
 
-  void (*savedFree_)(ScenarioCondition*) = nullptr;
   UnitTemplate* hq = nullptr;
   UnitTemplate* academy = nullptr;
   UnitTemplate* factory = nullptr;

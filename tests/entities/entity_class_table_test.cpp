@@ -100,7 +100,7 @@ TEST_F(EntityClassTableTest, TemplateLookupsByBuildActionSkipXodom2) {
   EXPECT_EQ(FindTemplateByBuildAction(0x2000100, kCategoryBuilding), nullptr);
   EXPECT_EQ(GetTypeCodeByTemplateName("XODOM"), kTypeXodom);
   EXPECT_EQ(GetBuildActionId(kTypeXodom), kNoBuildAction);
-  GetTemplateHooks().buildActionId = [](int32_t code) { return 0x2000000 + code; };
+  test::EntityWorld::Objects().buildActionId = [](int32_t code) { return 0x2000000 + code; };
   EXPECT_EQ(GetBuildActionId(kTypeXodom), 0x2000000 + kTypeXodom);
 }
 

@@ -13,6 +13,7 @@
 #include "entities/tai_unit_list.h"
 #include "support/entity_seam_recorders.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
 
 namespace kvz {
 namespace {
@@ -453,15 +454,20 @@ TEST_F(EntityPassTest, AnEntityThatDiesAfterACleanPassGoesInTheNext) {
 }
 
 TEST_F(EntityPassTest, AnEconomyHqIsTakenOutAndReportedButKeptUntilUnload) {
-  static int defeats = 0;
-  defeats = 0;
-  GetGameServer().Hooks().onPlayerDefeated = [](int) { ++defeats; };
-  Entity* hq = test::EntityWorld::Spawn("hq", 3);
+  // The own player's headquarters: its report loses the mission.
+  test::NullUi ui;
+  test::NullMissions missions;
+  InstallUi(&ui);
+  InstallMissions(&missions);
+  GetGameState().appMode = AppMode::Mission;
+  Entity* hq = test::EntityWorld::Spawn("hq", 0);
   EntityID id = hq->Id();
   hq->Destroy(-1.0f);
   RunEntityPass(1.0f);
-  EXPECT_EQ(defeats, 1);
-  EXPECT_EQ(ListLength(3), 0);
+  InstallUi(nullptr);
+  InstallMissions(nullptr);
+  EXPECT_EQ(GetGameState().appMode, AppMode::MissionLost);
+  EXPECT_EQ(ListLength(0), 0);
   EXPECT_EQ(GetGameServer().FindEntity(id), nullptr);
   EXPECT_EQ(GetGameServer().FindRegisteredEntity(id), hq);
   DeleteAllEntities();

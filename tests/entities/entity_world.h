@@ -1,8 +1,10 @@
 // The program-wide state the entity tests share, put back to its start-up values before and
-// after each test: entities, templates, weapons, game server, hooks and game state, with a
-// player table and a seeded generator; and helpers that build templates and entities in code.
+// after each test: entities, templates, weapons, game server, hooks, object creation and game
+// state, with a player table and a seeded generator; and helpers that build templates and
+// entities in code.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +19,38 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "mission/object_files.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
 
 namespace kvz::test {
+
+// The mission code as the entity tests' world has it: entities created and placed by the
+// program's object files, and templates read without the mission code's readers (no condition
+// kept, every type code without a build action, no scenario tree) unless a test takes them.
+class WorldObjectCreation final : public ObjectCreationServices {
+ public:
+  Entity* CreateUnit(const char* templateName, int player, EntityID id) override {
+    return ProgramObjectCreation().CreateUnit(templateName, player, id);
+  }
+  void InitUnit(Entity* entity) override { ProgramObjectCreation().InitUnit(entity); }
+  ScenarioCondition* ParseCondition(const DefToken* tokens, int32_t count, ScenarioCondition* front) override {
+    return parsesConditions ? ProgramObjectCreation().ParseCondition(tokens, count, front) : front;
+  }
+  void FreeCondition(ScenarioCondition* chain) override {
+    if (parsesConditions || freesConditions) ProgramObjectCreation().FreeCondition(chain);
+  }
+  int32_t BuildActionId(int32_t typeCode) override { return buildActionId ? buildActionId(typeCode) : kNoBuildAction; }
+  ScenarioCommand* BuildScenarioCommandTree(const DefBlock&) override { return nullptr; }
+  void FreeScenarioCommandTree(ScenarioCommand*) override {}
+
+  // The mission code's condition chains read into templates (and freed with them).
+  bool parsesConditions = false;
+  // The chains a test put into templates itself freed with them by the mission code.
+  bool freesConditions = false;
+  // The build action of a type code; none: kNoBuildAction.
+  std::function<int32_t(int32_t)> buildActionId;
+};
 
 class EntityWorld {
  public:
@@ -41,12 +71,18 @@ class EntityWorld {
     ResetEntityHooks();
     // The game server answers the entity framework as it does in the program.
     InstallGameServerEntityHooks();
-    GetTemplateHooks() = TemplateHooks{};
-    InstallObjectCreation(nullptr);
+    Objects() = WorldObjectCreation();
+    InstallObjectCreation(&Objects());
     ResetGameState();
     ResetFrameState();
     ResetGameTick();
     platform::SRand(1);
+  }
+
+  // The object creation installed by Reset, which a test may give the mission code's parts.
+  static WorldObjectCreation& Objects() {
+    static WorldObjectCreation objects;
+    return objects;
   }
 
   // A parsed template made in code, in a category's list.

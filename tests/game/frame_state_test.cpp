@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/sys.h"
+#include "render/env_light.h"
 
 namespace kvz {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(FrameStateTest, AStartedClockReadsItsBaseEvenWhenTheCounterTicksDuringThe
   EXPECT_EQ(fs_.RealTime(), 2.0f);
   StartGameClock(7.5f);
   EXPECT_EQ(fs_.GameTime(), 7.5f);
-  fs_.SetTimeOfDayOffsetSource(nullptr);
+  fs_.SetTimeOfDayFromLight(false);
   StartGameClock(0.0f);
   EXPECT_EQ(fs_.GameTime(), 0.0f);
 }
@@ -148,7 +149,11 @@ TEST_F(FrameStateTest, GameClockStartsAtTheTimeOfDayOffsetUnlessGivenATime) {
   // Without a day/night light the offset is 0.
   StartGameClock(0.0f);
   EXPECT_EQ(fs_.GameTime(), 0.0f);
-  fs_.SetTimeOfDayOffsetSource([] { return 300.0f; });
+  const float savedOffset = GetEnvironmentLight().dayOffset;
+  GetEnvironmentLight().dayOffset = 300.0f;
+  StartGameClock(0.0f);
+  EXPECT_EQ(fs_.GameTime(), 0.0f);  // not before a mission's light is read
+  fs_.SetTimeOfDayFromLight(true);
   struct Case {
     float start, expected;
   };
@@ -157,6 +162,7 @@ TEST_F(FrameStateTest, GameClockStartsAtTheTimeOfDayOffsetUnlessGivenATime) {
     EXPECT_EQ(fs_.GameTime(), c.expected) << c.start;
     EXPECT_EQ(fs_.GetGameSpeed(), 1.0f);
   }
+  GetEnvironmentLight().dayOffset = savedOffset;
 }
 
 TEST_F(FrameStateTest, FrameStepsComeFromThePreviousFrame) {

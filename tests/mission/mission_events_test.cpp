@@ -25,6 +25,21 @@
 namespace kvz {
 namespace {
 
+// The actions run, one line each: "event action", with the kind after them when asked.
+class ActionTrace final : public MissionEventList::ActionWatcher {
+ public:
+  explicit ActionTrace(bool withKind) : withKind_(withKind) {}
+  void ActionRuns(int32_t event, int32_t action, int32_t kind) override {
+    std::string line = std::to_string(event) + " " + std::to_string(action);
+    if (withKind_) line += " " + std::to_string(kind);
+    lines.push_back(line);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  bool withKind_;
+};
+
 class MissionEventsTest : public ::testing::Test {
  protected:
   MissionEventsTest() {
@@ -41,7 +56,7 @@ class MissionEventsTest : public ::testing::Test {
     MissionEventList& events = GetMissionEvents();
     events.Clear();
     events.SetEnabled(false);
-    events.actionTrace = nullptr;
+    events.actionWatcher = nullptr;
     GetGoalList().Clear();
   }
 
@@ -177,31 +192,22 @@ TEST_F(MissionEventsTest, StartFiresEventsWithoutConditionsAndTheirChainsInTheSa
       "event { name \"later\"; activation_conds { event_ended \"Opening\"; } activate_button 0x2; }\n"
       "event { name \"opening\"; activate_button 0x1; }\n"
       "event { name \"waits\"; start_conds { space_pressed; } activate_button 0x3; }\n");
-  std::vector<std::string> trace;
-  static std::vector<std::string>* sink = nullptr;
-  sink = &trace;
-  GetMissionEvents().actionTrace = [](int32_t e, int32_t a, int32_t k) {
-    sink->push_back(std::to_string(e) + " " + std::to_string(a) + " " + std::to_string(k));
-  };
+  ActionTrace trace(true);
+  GetMissionEvents().actionWatcher = &trace;
   GetMissionEvents().Start();
   EXPECT_EQ(GetGameLists().allowedCommands, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(trace, (std::vector<std::string>{"1 0 8", "0 0 8"}));
+  EXPECT_EQ(trace.lines, (std::vector<std::string>{"1 0 8", "0 0 8"}));
   EXPECT_EQ(Event(2).flags, kEventActivated);
   EXPECT_EQ(Event(1).flags, kEventActivated | kEventDone);
 }
 
-// The trace of the actions run: "event action" per action.
-std::vector<std::string>* g_trace = nullptr;
-void TraceAction(int32_t e, int32_t a, int32_t) { g_trace->push_back(std::to_string(e) + " " + std::to_string(a)); }
-
 // Starts the loaded events as a new game's first frame does: the actions they ran, in order.
 std::vector<std::string> StartTraced() {
-  std::vector<std::string> trace;
-  g_trace = &trace;
-  GetMissionEvents().actionTrace = TraceAction;
+  ActionTrace trace(false);
+  GetMissionEvents().actionWatcher = &trace;
   GetMissionEvents().Start();
-  GetMissionEvents().actionTrace = nullptr;
-  return trace;
+  GetMissionEvents().actionWatcher = nullptr;
+  return trace.lines;
 }
 
 int TanksOf(int player) {

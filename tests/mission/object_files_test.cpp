@@ -45,9 +45,6 @@ class ObjectFilesTest : public test::MissionTest {
     boat->unitType = kWaterUnit;
     InstallObjectFiles();
   }
-  ~ObjectFilesTest() override {
-    GetTemplateHooks() = TemplateHooks{};
-  }
 
   static std::string File(const datakit::ObjectFile& file) { return datakit::ObjectFileText(file); }
   static datakit::ObjectBlock Object(const std::string& name, std::optional<uint32_t> id = std::nullopt,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/def_reader.h"
+#include "entities/object_creation.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
@@ -25,17 +26,21 @@ std::vector<std::string>& Trace() {
   return trace;
 }
 
-const ScenarioActions kRecorder{
-    [] { Trace().push_back("unload"); },
-    [](const char* path) { Trace().push_back(std::string("play ") + path); },
-    [](const char* scenario, const char* mission) { Trace().push_back(std::string("map ") + scenario + " " + mission); },
-    [](const char* name) {
-      Trace().push_back(std::string("set ") + name);
-      SetScenarioString(name);
-    },
-    [](const char* name) { Trace().push_back(std::string("set_skin ") + name); },
-    [] { Trace().push_back("menu"); },
+class RecordedActions final : public ScenarioActions {
+ public:
+  void UnloadMission() override { Trace().push_back("unload"); }
+  void PlayVideo(const char* path) override { Trace().push_back(std::string("play ") + path); }
+  void StartMission(const char* scenario, const char* mission) override {
+    Trace().push_back(std::string("map ") + scenario + " " + mission);
+  }
+  void SetString(const char* name) override {
+    Trace().push_back(std::string("set ") + name);
+    SetScenarioString(name);
+  }
+  void SelectSkin(const char* name) override { Trace().push_back(std::string("set_skin ") + name); }
+  void EndScript() override { Trace().push_back("menu"); }
 };
+RecordedActions kRecorder;
 
 constexpr const char* kCamp =
     "scenario \"Camp\" {\n"
@@ -53,7 +58,8 @@ constexpr const char* kCamp =
 class ScenarioScriptTest : public ::testing::Test {
  protected:
   ScenarioScriptTest() {
-    InstallScenarioHooks();
+    // The program's object creation: the template reader's conditions and scenario trees.
+    InstallObjectCreation(nullptr);
     SetScenarioActions(&kRecorder);
     Trace().clear();
     GetGameState().scenario.strings.clear();
@@ -62,7 +68,6 @@ class ScenarioScriptTest : public ::testing::Test {
   ~ScenarioScriptTest() override {
     FreeScenarioList();
     SetScenarioActions(nullptr);
-    GetTemplateHooks() = TemplateHooks{};
     ScenarioState& runtime = GetGameState().scenario;
     runtime.strings.clear();
     runtime.command = nullptr;
@@ -151,15 +156,15 @@ TEST_F(ScenarioScriptTest, ConditionListsByKind) {
   DeleteScenarioCommands(tree);
 }
 
-TEST_F(ScenarioScriptTest, TheTemplatesConditionHookPutsTheNewChainInFront) {
+TEST_F(ScenarioScriptTest, TheTemplateReadersConditionsPutTheNewChainInFront) {
   DefReader reader;
   reader.SetScenarioGrammar();
   ASSERT_EQ(reader.LoadText("scenario \"s\" { cond \"a\" not(\"b\") { set \"x\"; } cond or(\"c\") { set \"y\"; } }"), 0);
   const DefNode* first = reader.GetBlock(0)->Child(0);
   const DefNode* second = reader.GetBlock(0)->Child(1);
-  const TemplateHooks& hooks = GetTemplateHooks();
-  ScenarioCondition* chain = hooks.parseCondition(first->ParamTokens().data(), first->paramCount, nullptr);
-  chain = hooks.parseCondition(second->ParamTokens().data(), second->paramCount, chain);
+  ObjectCreationServices& objects = ObjectCreation();
+  ScenarioCondition* chain = objects.ParseCondition(first->ParamTokens().data(), first->paramCount, nullptr);
+  chain = objects.ParseCondition(second->ParamTokens().data(), second->paramCount, chain);
   ASSERT_NE(chain, nullptr);
   EXPECT_EQ(chain->kind, ScenarioCondition::kAnyOf);
   ASSERT_NE(chain->next, nullptr);
@@ -168,8 +173,8 @@ TEST_F(ScenarioScriptTest, TheTemplatesConditionHookPutsTheNewChainInFront) {
   EXPECT_EQ(chain->next->next->kind, ScenarioCondition::kFlagClear);
   // A malformed list hands back the chain it was given.
   const DefToken bad[] = {first->Param(1)};  // a lone "not"
-  EXPECT_EQ(hooks.parseCondition(bad, 1, chain), chain);
-  hooks.freeCondition(chain);
+  EXPECT_EQ(objects.ParseCondition(bad, 1, chain), chain);
+  objects.FreeCondition(chain);
 }
 
 TEST_F(ScenarioScriptTest, ParseErrorsAreLoggedAndGiveNoCommands) {

@@ -51,7 +51,6 @@ class SpawnPointsTest : public test::MissionTest {
   ~SpawnPointsTest() override {
     SpawnPoint_Clear();
     InstallUnitFramework(nullptr);
-    GetTemplateHooks() = TemplateHooks{};
   }
 
   static void Add(std::vector<std::string> units, int32_t min, int32_t max, int32_t active = 1, int32_t ground = 1,

@@ -18,6 +18,7 @@
 #include "net/multiplayer_services.h"
 #include "net/net_context.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
 #include "support/sim_network.h"
 #include "ui/message_list.h"
 
@@ -290,14 +291,44 @@ TEST_F(GameServerNetworkTest, ALostConnectionMarksThePlayerLost) {
   EXPECT_EQ(server_.netPlayerSlots[6].lost, 0);
 }
 
-int g_localDefeats = 0;
-std::vector<int> g_defeated;
+// What a defeat reaches of the game: the statistics screen (with the result text it shows) and
+// the chat's recipients, refreshed when another player is out.
+class DefeatWatch {
+ public:
+  DefeatWatch() {
+    InstallUi(&ui_);
+    InstallMissions(&missions_);
+  }
+  ~DefeatWatch() {
+    InstallUi(nullptr);
+    InstallMissions(nullptr);
+  }
+  DefeatWatch(const DefeatWatch&) = delete;
+  DefeatWatch& operator=(const DefeatWatch&) = delete;
+  const std::vector<std::string>& Results() const { return missions_.results; }
+  int ChatRefreshes() const { return ui_.chatRefreshes; }
+
+ private:
+  struct Ui final : test::NullUi {
+    void RefreshChatRecipients() override { ++chatRefreshes; }
+    int chatRefreshes = 0;
+  };
+  struct Missions final : test::NullMissions {
+    void EnterStatisticsScreen() override { results.push_back(GetGameState().resultText); }
+    std::vector<std::string> results;
+  };
+  Ui ui_;
+  Missions missions_;
+};
 
 TEST_F(GameServerNetworkTest, DefeatsOfANetworkGame) {
-  g_localDefeats = 0;
-  g_defeated.clear();
-  server_.Hooks().onLocalPlayerDefeated = [] { ++g_localDefeats; };
-  server_.Hooks().onPlayerDefeated = [](int player) { g_defeated.push_back(player); };
+  Texts().Set("st_allwon", "All won");
+  Texts().Set("st_alllost", "All lost");
+  const std::string won = Texts().Get("st_allwon");
+  const std::string lost = Texts().Get("st_alllost");
+  DefeatWatch watch;
+  GameStateStruct& game = GetGameState();
+  game.appMode = AppMode::Mission;
   Be(true, 0);
   driver_.players = 3;  // players 0-2 connected
   Entity* tank = Spawn("tank", 2, 100, 100);
@@ -309,14 +340,20 @@ TEST_F(GameServerNetworkTest, DefeatsOfANetworkGame) {
   server_.CheckPlayerEliminated(tank);
   server_.SetCombatMode(kCombatModeCombat);
   server_.CheckPlayerEliminated(tank);  // the second tank is left
-  EXPECT_TRUE(g_defeated.empty());
+  EXPECT_TRUE(watch.Results().empty());
+  EXPECT_FALSE(game.Player(2)->lost);
+  // Another player out: no slot of this test is present, so nobody is left to play on with and
+  // the result shows; his record is marked lost and the chat forgets him.
   RemoveEntityFromPlayer(other);
   server_.CheckPlayerEliminated(other);
-  EXPECT_EQ(g_defeated, std::vector<int>{2});
+  EXPECT_EQ(watch.Results(), std::vector<std::string>{won});
+  EXPECT_TRUE(game.Player(2)->lost);
+  EXPECT_EQ(watch.ChatRefreshes(), 1);
   // Player 5 is neither connected nor a computer player.
   RemoveEntityFromPlayer(stranger);
   server_.CheckPlayerEliminated(stranger);
-  EXPECT_EQ(g_defeated.size(), 1u);
+  EXPECT_EQ(watch.Results().size(), 1u);
+  EXPECT_FALSE(game.Player(5)->lost);
 
   // The driver's report of a lost player defeats the game player of that net id.
   SimNetwork network;
@@ -326,17 +363,19 @@ TEST_F(GameServerNetworkTest, DefeatsOfANetworkGame) {
   driver_.netIdPlayers[1] = 2;
   context.ReportPlayerLost(1, 0);
   context.ReportPlayerLost(6, 0);  // no game player
-  EXPECT_EQ(g_defeated, (std::vector<int>{2, 2}));
+  EXPECT_EQ(watch.Results(), (std::vector<std::string>{won, won}));
+  EXPECT_EQ(watch.ChatRefreshes(), 2);
 
   // The own economy headquarters ends the game for this computer: once.
   server_.OnKeyEntityLost(mine);
-  EXPECT_EQ(g_localDefeats, 1);
+  EXPECT_EQ(watch.Results(), (std::vector<std::string>{won, won, lost}));
+  EXPECT_EQ(watch.ChatRefreshes(), 2);
   EXPECT_TRUE(server_.gameOver);
   EXPECT_EQ(NetworkGameFlag(), 0);
   EXPECT_EQ(driver_.leaves, 1);
   EXPECT_EQ(server_.RegisteredCount(), 0u);
   server_.OnKeyEntityLost(mine);
-  EXPECT_EQ(g_localDefeats, 1);
+  EXPECT_EQ(watch.Results().size(), 3u);
   // As the entity pass does with dead entities: out of the owner's list, then the object.
   for (Entity* gone : {tank, other, stranger}) DestroyEntityObject(gone);
 }

@@ -253,25 +253,30 @@ TEST_F(GameServerTest, ADrawnTubeSegmentInSinglePlayerIsLaidForAnotherPlayerOnly
   InstallEconomy(nullptr);
 }
 
-int g_localDefeats = 0;
-int g_lastDefeated = -1;
-
+// The own headquarters lost in a single-player game loses the mission (once the game is over,
+// no more); another player's is no result of this computer's.
 TEST_F(GameServerTest, LosingTheEconomyHqDefeatsItsOwnerInSinglePlayer) {
-  g_localDefeats = 0;
-  g_lastDefeated = -1;
-  server_.Hooks().onLocalPlayerDefeated = [] { ++g_localDefeats; };
-  server_.Hooks().onPlayerDefeated = [](int player) { g_lastDefeated = player; };
+  test::NullUi ui;
+  test::NullMissions missions;
+  InstallUi(&ui);
+  InstallMissions(&missions);
+  GameStateStruct& game = GetGameState();
+  game.appMode = AppMode::Mission;
   Technology mine;
-  mine.state->entityId = MakeEntityID(0, 9);
-  server_.OnKeyEntityLost(&mine);
-  EXPECT_EQ(g_localDefeats, 1);
   mine.state->entityId = MakeEntityID(4, 9);
   server_.OnKeyEntityLost(&mine);
-  EXPECT_EQ(g_lastDefeated, 4);
+  EXPECT_EQ(game.appMode, AppMode::Mission);
+  EXPECT_FALSE(game.Player(4)->lost);
+  mine.state->entityId = MakeEntityID(0, 9);
+  server_.OnKeyEntityLost(&mine);
+  EXPECT_EQ(game.appMode, AppMode::MissionLost);
+  game.appMode = AppMode::Mission;
   server_.gameOver = true;
   mine.state->entityId = MakeEntityID(0, 10);
   server_.OnKeyEntityLost(&mine);
-  EXPECT_EQ(g_localDefeats, 1);
+  EXPECT_EQ(game.appMode, AppMode::Mission);
+  InstallUi(nullptr);
+  InstallMissions(nullptr);
 }
 
 }  // namespace

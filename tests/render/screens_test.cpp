@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_device.h"
 #include "app/game_app.h"
 #include "game/game_constants.h"
 #include "game/game_tick.h"
@@ -179,40 +180,46 @@ TEST_F(ScreensTest, LoadingProgressIsClampedAndStored) {
   EXPECT_EQ(Log().Count("Clear"), 1u);
 }
 
-int g_ticks = 0;
-void CountTick() { ++g_ticks; }
+// A device whose pump counts the ticks it runs, installed while it lives.
+class CountingDevice final : public test::NullDevice {
+ public:
+  CountingDevice() { InstallApplication(this); }
+  ~CountingDevice() override { InstallApplication(nullptr); }
+  CountingDevice(const CountingDevice&) = delete;
+  CountingDevice& operator=(const CountingDevice&) = delete;
+  void Tick() override { ++ticks; }
+  int ticks = 0;
+};
 
 TEST_F(ScreensTest, LoadingStepsAtMostEvery100Ms) {
   GetGameState().layoutScenes[kLoadingBackScene] = Scene("loading_b", 3);
-  CGameApp app;
-  app.Env().tick = &CountTick;
-  g_ticks = 0;
+  CountingDevice device;
   LoadingProgress& p = GetLoadingProgress();
 
   At(1000);
   SetLoadingProgress(0.0f, "lm_map");
-  EXPECT_EQ(g_ticks, 0);
+  EXPECT_EQ(device.ticks, 0);
   At(1050);
   AddLoadingProgress(0.25f, nullptr);  // 50 ms after the set: only the value
-  EXPECT_EQ(g_ticks, 0);
+  EXPECT_EQ(device.ticks, 0);
   EXPECT_FLOAT_EQ(p.value, 0.25f);
   At(1099);
   UpdateLoadingScreen();
-  EXPECT_EQ(g_ticks, 0);
+  EXPECT_EQ(device.ticks, 0);
   At(1100);
   AddLoadingProgress(0.25f, "lm_objects");  // 100 ms: a nested tick
-  EXPECT_EQ(g_ticks, 1);
+  EXPECT_EQ(device.ticks, 1);
   EXPECT_FLOAT_EQ(p.value, 0.5f);
   EXPECT_EQ(p.label, "lm_objects");
   EXPECT_EQ(p.animationFrame, 1u);
   At(1150);
   AddLoadingProgress(0.0f, nullptr);
-  EXPECT_EQ(g_ticks, 1);
+  EXPECT_EQ(device.ticks, 1);
   At(1200);
   UpdateLoadingScreen();
   At(1300);
   UpdateLoadingScreen();
-  EXPECT_EQ(g_ticks, 3);
+  EXPECT_EQ(device.ticks, 3);
   EXPECT_EQ(p.animationFrame, 0u);  // wrapped at the background's three frames
   EXPECT_EQ(p.label, "lm_objects");
 

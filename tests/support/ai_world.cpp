@@ -97,13 +97,22 @@ std::vector<int32_t> AiTraceRecorder::States(int player) const {
 // ---------------------------------------------------------------- AiWorldTest
 
 // The object creation of the program, with the units of a scripted placement made as scripted
-// units of their movement class.
+// units of their movement class; templates read as the entity world reads them.
 class AiWorldTest::Creation final : public ObjectCreationServices {
  public:
   Entity* CreateUnit(const char* templateName, int player, EntityID id) override {
     return CreateObjectUnit(templateName, player, id, scripted ? &Scripted : nullptr);
   }
   void InitUnit(Entity* entity) override { InitObjectUnit(entity); }
+  ScenarioCondition* ParseCondition(const DefToken* tokens, int32_t count, ScenarioCondition* front) override {
+    return EntityWorld::Objects().ParseCondition(tokens, count, front);
+  }
+  void FreeCondition(ScenarioCondition* chain) override { EntityWorld::Objects().FreeCondition(chain); }
+  int32_t BuildActionId(int32_t typeCode) override { return EntityWorld::Objects().BuildActionId(typeCode); }
+  ScenarioCommand* BuildScenarioCommandTree(const DefBlock& block) override {
+    return EntityWorld::Objects().BuildScenarioCommandTree(block);
+  }
+  void FreeScenarioCommandTree(ScenarioCommand* tree) override { EntityWorld::Objects().FreeScenarioCommandTree(tree); }
   bool scripted = false;
 
  private:

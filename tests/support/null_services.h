@@ -196,16 +196,26 @@ class NullComputerPlayers : public ComputerPlayerServices {
   void RecordHitTaken(Entity*, int, int32_t, Entity*, int) override {}
 };
 
-// The process device without a browser and without an end of the process; its pump runs the
-// tick alone, as the program's does while no application exists.
+// The process device without a browser, without an end of the process, without a display
+// (version 0), SHIFT or GL driver to load, and with the music's decoder ready; its tick is the
+// game tick, and its pump runs the tick alone, as the program's does while no application
+// exists.
 class NullDevice : public AppDevice {
  public:
   void OpenUrl(const std::string&) override {}
   void ExitProcess(int) override {}
   int PumpAndTick() override {
-    GameTick();
+    Tick();
     return 1;
   }
+  void DetectVersion(uint32_t& version, uint32_t& platformId) override {
+    version = 0;
+    platformId = 0;
+  }
+  bool ShiftHeld() override { return false; }
+  void Tick() override { GameTick(); }
+  void LoadGraphicsDriver() override {}
+  bool MusicDecoderReady() override { return true; }
 };
 
 }  // namespace kvz::test

@@ -1,8 +1,10 @@
-// Sound services that do nothing, for tests of other parts: their recording fakes derive from
-// it and override what they watch.
+// Sound services that do nothing, for tests of other parts (a cut-scene's stretch, opening,
+// update and close go to the cut-scene player, as the program's do): their recording fakes
+// derive from it and override what they watch.
 #pragma once
 
 #include "sound/sound_services.h"
+#include "sound/video_player.h"
 
 namespace kvz::test {
 
@@ -51,6 +53,11 @@ class NullSound : public SoundServices {
   float GetMusicLength() override { return 0.0f; }
   void VideoInit() override {}
   void VideoShutdown() override {}
+  // The cut-scene player itself, as the program's sound manager forwards to it.
+  void VideoSetStretch(int on) override { ::kvz::VideoSetStretch(on); }
+  bool VideoOpen(const char* path) override { return ::kvz::VideoOpen(path); }
+  bool VideoUpdate() override { return ::kvz::VideoUpdate(); }
+  void VideoClose() override { ::kvz::VideoClose(); }
 };
 
 }  // namespace kvz::test

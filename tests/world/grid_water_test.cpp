@@ -203,7 +203,7 @@ TEST_F(WaterTest, SnowFreezesInlandWaterAndLeavesTheSea) {
 
 TEST_F(WaterTest, TheSeaBaseIsOpaqueAndItsSecondLayerFades) {
   // Game time 0: no time-of-day offset and a clock that stands still.
-  GetFrameState().SetTimeOfDayOffsetSource(nullptr);
+  GetFrameState().SetTimeOfDayFromLight(false);
   FakeGameClock clock;
   ASSERT_EQ(GetFrameState().GameTime(), 0.0f);
   const std::vector<Layer> layers = DrawWater(1);
@@ -250,7 +250,7 @@ TEST_F(WaterTest, TheSeaBaseIsOpaqueAndItsSecondLayerFades) {
 }
 
 TEST_F(WaterTest, TheWavesRaiseTheSeaAsItIsDrawnAndMoveItsFoam) {
-  GetFrameState().SetTimeOfDayOffsetSource(nullptr);
+  GetFrameState().SetTimeOfDayFromLight(false);
   FakeGameClock clock;
   clock.SetGameTime(3.5f);
   const float t = GetFrameState().GameTime();

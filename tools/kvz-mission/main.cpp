@@ -202,10 +202,17 @@ const char* SaveFailure(int result) {
   }
 }
 
+// Prints each action as it runs: "action EVENT KIND".
+class ActionPrinter final : public kvz::MissionEventList::ActionWatcher {
+ public:
+  void ActionRuns(int32_t event, int32_t /*action*/, int32_t kind) override { std::printf("action %d %d\n", event, kind); }
+};
+
 // The first frame's start of the events and the asked hooks, each action printed as it runs.
 void RunEvents(const Options& options) {
   kvz::MissionEventList& events = kvz::GetMissionEvents();
-  events.actionTrace = [](int32_t event, int32_t /*action*/, int32_t kind) { std::printf("action %d %d\n", event, kind); };
+  ActionPrinter printer;
+  events.actionWatcher = &printer;
   if (options.start) {
     kvz::GetGameState().firstFrameDone = true;
     events.Start();
@@ -221,7 +228,7 @@ void RunEvents(const Options& options) {
       events.OnSpacePressed();
     }
   }
-  events.actionTrace = nullptr;
+  events.actionWatcher = nullptr;
 }
 
 }  // namespace

@@ -18,11 +18,13 @@
 #include "base/def_reader.h"
 #include "base/packed_file_system.h"
 #include "economy/items_net.h"
+#include "entities/object_creation.h"
 #include "entities/template_loading.h"
 #include "economy/tubes_net.h"
 #include "mission/editor_state.h"
 #include "mission/mission_files.h"
 #include "mission/save_game.h"
+#include "mission/object_files.h"
 #include "mission/scenario_script.h"
 #include "platform/sys.h"
 #include "render/chunk_file.h"
@@ -183,7 +185,8 @@ int main(int argc, char** argv) {
   const std::string slot = argv[2];
   if (platform::FileExists("data\\system.fs")) FileSystem().Mount("data\\system.fs", 0);
   // The check asks, as a load does, whether the slot's scenario is one of the game's.
-  InstallScenarioHooks();
+  // The mission code reads the scenarios' command trees.
+  InstallObjectCreation(&ProgramObjectCreation());
   LoadScenarioList("data\\scenarios");
   if (command == "info") return Info(slot);
   if (command == "check") return Check(slot);

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "base/packed_file_system.h"
+#include "entities/object_creation.h"
 #include "entities/template_loading.h"
 #include "game/game_state.h"
 #include "game/scenario_strings.h"
+#include "mission/object_files.h"
 #include "mission/scenario_script.h"
 #include "platform/sys.h"
 
@@ -83,19 +85,20 @@ bool& Ended() {
   return ended;
 }
 
-const kvz::ScenarioActions kTraceActions{
-    [] {},
-    [](const char* path) { std::printf("play %s\n", path); },
-    [](const char*, const char* mission) { std::printf("map %s\n", mission); },
-    [](const char* name) {
-      std::printf("set %s\n", name);
-      kvz::SetScenarioString(name);
-    },
-    [](const char* name) { std::printf("set_skin %s\n", name); },
-    [] {
-      std::printf("menu\n");
-      Ended() = true;
-    },
+class TraceActions final : public kvz::ScenarioActions {
+ public:
+  void UnloadMission() override {}
+  void PlayVideo(const char* path) override { std::printf("play %s\n", path); }
+  void StartMission(const char*, const char* mission) override { std::printf("map %s\n", mission); }
+  void SetString(const char* name) override {
+    std::printf("set %s\n", name);
+    kvz::SetScenarioString(name);
+  }
+  void SelectSkin(const char* name) override { std::printf("set_skin %s\n", name); }
+  void EndScript() override {
+    std::printf("menu\n");
+    Ended() = true;
+  }
 };
 
 }  // namespace
@@ -108,9 +111,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (kvz::platform::FileExists("data\\system.fs")) kvz::FileSystem().Mount("data\\system.fs", 0);
-  kvz::InstallScenarioHooks();
+  // The mission code reads the scenarios' conditions and command trees.
+  kvz::InstallObjectCreation(&kvz::ProgramObjectCreation());
   kvz::LoadScenarioList("data\\scenarios");
-  kvz::SetScenarioActions(&kTraceActions);
+  static TraceActions trace;
+  kvz::SetScenarioActions(&trace);
   for (const std::string& name : options.strings) kvz::SetScenarioString(name.c_str());
 
   kvz::ScenarioState& runtime = kvz::GetGameState().scenario;
