@@ -415,7 +415,7 @@ int32_t Entity::GetCommandForTarget(Entity* target) {
       return target && GetPlayerRelation(target->Owner()) == 1 && IsAttackable(target) ? kTargetAttack
                                                                                         : kTargetRefused;
     case kCommandModeMove:
-      return Hooks().gridMoveTargetFlag && Hooks().gridMoveTargetFlag() ? kTargetMove : kTargetRefused;
+      return GridMoveTargetFlag() ? kTargetMove : kTargetRefused;
     case kCommandModeGetIn:
       return target && state->transporters->contains(target) ? kTargetGetIn : kTargetRefused;
     case kCommandModeRepair:
@@ -643,7 +643,7 @@ void Entity::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosi
   for (Entity* cargo : state->cargo) {
     if (cargo != nullptr) cargo->StandAboardAt(x, z, height);
   }
-  if (relink && Hooks().gridUnregister) Hooks().gridUnregister(this);
+  if (relink) GridUnregisterEntity(this);
   state->position[0] = x;
   state->position[1] = height;
   state->position[2] = z;
@@ -653,7 +653,7 @@ void Entity::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosi
     state->floatPosition[2] = static_cast<float>(z);
   }
   ComputeFootprintCells();
-  if (relink && Hooks().gridRegister) Hooks().gridRegister(this);
+  if (relink) GridRegisterEntity(this);
 }
 
 void Entity::SetFacing(int32_t facing, bool setRotation) {

@@ -18,6 +18,7 @@
 #include "platform/sys.h"
 #include "render/world_services.h"
 #include "ui/ui_services.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -36,7 +37,7 @@ bool IsNetworkClient() {
 }
 
 void SetGridMode(Entity* entity, int mode) {
-  if (GetEntityHooks().gridSetMode) GetEntityHooks().gridSetMode(entity, mode);
+  GridSetEntityMode(entity, mode);
   entity->state->SetGridMode(mode);
 }
 
@@ -80,7 +81,7 @@ bool Entity::GoInside(EntityID transportId, bool checkSpace) {
   if (GetGameState().selectionHead == this) {
     if (GetEntityHooks().onObjectDeselected) GetEntityHooks().onObjectDeselected(this);
     ClearSelectionChain();
-    if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
+    GridClearRangeDisplay();
   }
   return true;
 }

@@ -1,4 +1,4 @@
-// The calls the entity framework makes into the subsystems above it (game server, world grid,
+// The calls the entity framework makes into the subsystems above it (game server,
 // computer players, interface, missions, projectiles, economy, model drawing). Each subsystem
 // installs its functions at program start; a function left null does nothing (or answers "no"),
 // so entities work before those subsystems exist. Plain function pointers, so the hooks outlive
@@ -100,15 +100,6 @@ struct EntityHooks {
   // terrain asking for that many drones (255: all free ones), at an upgrade level.
   Entity* (*createPlacedBuilding)(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                                   uint8_t creatorsWanted, int32_t upgradeLevel) = nullptr;
-
-  // ------------------------------------------------------------ world grid
-  void (*gridRegister)(Entity* entity) = nullptr;
-  void (*gridUnregister)(Entity* entity) = nullptr;
-  void (*gridSetMode)(Entity* entity, int mode) = nullptr;
-  // The move preview under the cursor marks a reachable target (command mode 2).
-  bool (*gridMoveTargetFlag)() = nullptr;
-  // Bit 0 of both world-grid display flag words (the move-range display) is cleared.
-  void (*gridClearRangeDisplay)() = nullptr;
 
   // ------------------------------------------------------------ units
   // Whether an aircraft is in the air (its air status); entities that are no aircraft answer

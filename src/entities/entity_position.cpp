@@ -18,6 +18,7 @@
 #include "render/model_draw.h"
 #include "render/renderer.h"
 #include "render/world_services.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -63,7 +64,7 @@ void FacingSinCos(int facing, float& sine, float& cosine) {
 }
 
 void Entity::UnlinkFromWorld() {
-  if (GetEntityHooks().gridUnregister) GetEntityHooks().gridUnregister(this);
+  GridUnregisterEntity(this);
 }
 
 float Entity::FootprintDistance(const float point[3], bool withHeights) {

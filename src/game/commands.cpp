@@ -105,7 +105,7 @@ void CloseActionPanelAndDeselect() {
 }
 
 void ClearRangeDisplay() {
-  if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
+  GridClearRangeDisplay();
 }
 
 int32_t ScreenHeight() { return Cr().screenHeight; }

@@ -470,7 +470,7 @@ void InitObjectUnit(Entity* entity) {
                  unitTemplate->name.c_str());
     }
   }
-  if (GetEntityHooks().gridRegister) GetEntityHooks().gridRegister(entity);
+  GridRegisterEntity(entity);
   entity->RecalculateParameters();
 
   if (world && entity->Category() == kCategoryUnit) {

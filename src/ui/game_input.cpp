@@ -127,7 +127,7 @@ constexpr float kHeightDragScale = 0.25f;
 constexpr uint32_t kPreviewReachable = 0x3;
 constexpr uint32_t kTargetReachable = 0x2;
 void HideRange() {
-  if (GetEntityHooks().gridClearRangeDisplay != nullptr) GetEntityHooks().gridClearRangeDisplay();
+  GridClearRangeDisplay();
 }
 
 // A left press held this long may turn into a direction drag.

@@ -44,8 +44,7 @@ namespace {
 bool MovesOnWater(const Entity& e) { return e.UnitTypeOf() == kWaterUnit || e.UnitTypeOf() == kDeepWaterUnit; }
 
 void HideMoveRange() {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
+  GridClearRangeDisplay();
 }
 
 // A selected unit answers by its state: out of energy (sometimes), badly or lightly hurt, or
@@ -213,7 +212,7 @@ void InterfaceServices::DeselectAll() {
   }
   game.placementMode = 0;
   ClearSelectionChain();
-  if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
+  GridClearRangeDisplay();
   CameraState& camera = GetCameraState();
   // A narrowed view widens again once nothing is selected.
   if (camera.viewZoom.state != 0) camera.viewZoom.state = 5;

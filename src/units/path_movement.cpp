@@ -87,9 +87,8 @@ float StandingHeight(const Entity& unit, float x, float z) {
 }
 
 void SetGridMode(Entity& unit, int mode) {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.gridSetMode) {
-    hooks.gridSetMode(&unit, mode);
+  if (Grid* grid = RunningWorldGrid()) {
+    grid->set_entity_mode(&unit, mode);
   } else {
     unit.state->SetGridMode(mode);
   }

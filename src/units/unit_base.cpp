@@ -32,6 +32,7 @@
 #include "units/fr_path.h"
 #include "units/move_grid.h"
 #include "units/rt_work.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -181,8 +182,7 @@ void UnitBase::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPo
   for (Entity* cargo : state->cargo) {
     if (cargo != nullptr) cargo->StandAboardAt(x, z, height);
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  if (regrid && hooks.gridUnregister) hooks.gridUnregister(this);
+  if (regrid) GridUnregisterEntity(this);
   // Units stand on the 3-unit lattice of the move grids (toward zero).
   x = x / 3 * 3;
   z = z / 3 * 3;
@@ -197,7 +197,7 @@ void UnitBase::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPo
     SetFloatPosition(point);
   }
   ComputeFootprintCells();
-  if (regrid && hooks.gridRegister) hooks.gridRegister(this);
+  if (regrid) GridRegisterEntity(this);
 }
 
 // ---------------------------------------------------------------- panel, bar, actions, nodes

@@ -172,7 +172,7 @@ int32_t UnitBase::GetCommandForTarget(Entity* target) {
     return CommandWithoutMode(this, target, ownTurn);
   }
   if (commandMode == kCommandModeMove) {
-    return Hooks().gridMoveTargetFlag && Hooks().gridMoveTargetFlag() ? kTargetMove : kTargetRefused;
+    return GridMoveTargetFlag() ? kTargetMove : kTargetRefused;
   }
   const auto answer = [target](bool applies, int32_t command) { return target && applies ? command : kTargetRefused; };
   switch (commandMode) {

@@ -69,7 +69,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the five tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 60;
+constexpr size_t kEntityHookCount = 55;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
@@ -88,8 +88,7 @@ std::vector<Hook> AllHooks() {
   const MeshDrawHooks& m = GetMeshDrawHooks();
   std::vector<Hook> hooks = {
       KVZ_HOOK(e, isNetworkGame),          KVZ_HOOK(e, isNetworkServer),        KVZ_HOOK(e, onKeyEntityLost),
-      KVZ_HOOK(e, checkPlayerEliminated),  KVZ_HOOK(e, gridRegister),           KVZ_HOOK(e, gridUnregister),
-      KVZ_HOOK(e, gridSetMode),            KVZ_HOOK(e, gridMoveTargetFlag),     KVZ_HOOK(e, gridClearRangeDisplay),
+      KVZ_HOOK(e, checkPlayerEliminated),
       KVZ_HOOK(e, removeFromTaiGroup),     KVZ_HOOK(e, taiGroupUnits),          KVZ_HOOK(e, removeFromAllGroupOrders),
       KVZ_HOOK(e, removeWindow),
       KVZ_HOOK(e, closeActionPanel),       KVZ_HOOK(e, actionPanelOpen),        KVZ_HOOK(e, actionPanelShows),
@@ -129,12 +128,6 @@ std::vector<Hook> AllHooks() {
 // Hooks that stay null at start-up, with what installs them later.
 const std::map<std::string, std::string>& NotYetInstalled() {
   static const std::map<std::string, std::string> later = {
-      // installed by the world grid while one exists (from mission load to unload)
-      {"gridRegister", "world grid"},
-      {"gridUnregister", "world grid"},
-      {"gridSetMode", "world grid"},
-      {"gridMoveTargetFlag", "world grid"},
-      {"gridClearRangeDisplay", "world grid"},
       // window manager and in-game interface
       {"cursorType", "window manager"},
       {"openEntityHint", "window manager"},

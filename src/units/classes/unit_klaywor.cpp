@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "render/const_anim.h"
 #include "ui/ui_services.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -132,7 +133,7 @@ void UnitKlaywor::ExecuteAction(int32_t actionId) {
       const EntityHooks& hooks = GetEntityHooks();
       if (hooks.onObjectDeselected != nullptr) hooks.onObjectDeselected(this);
       game.selectionHead = nullptr;
-      if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
+      GridClearRangeDisplay();
     }
   }
   // The base docks the panel (and sets the command mode of the other actions).
