@@ -28,7 +28,6 @@ class Battlefield {
       : map_(name, rolling, tile, terrainClass, clusters) {
     Clear();
     InstallGameServerEntityHooks();
-    InstallUnitEntityHooks();
     GameStateStruct& game = GetGameState();
     game.AllocatePlayerTable();
     game.isDay = true;

@@ -326,7 +326,6 @@ void MissionFrames(benchmark::State& state, bool pan) {
   }
   InstallModelEntityHooks();
   InstallGameServerEntityHooks();
-  InstallUnitEntityHooks();
   InstallBulletHooks();
   GameStateStruct& game = GetGameState();
   game.appMode = AppMode::Mission;

@@ -281,7 +281,6 @@ void InstallEngineHooks() {
   InstallModelEntityHooks();
   InstallGameServerEntityHooks();
   InstallGameServerResultHooks();
-  InstallUnitEntityHooks();
   InstallBulletHooks();
   InstallInterfaceHooks();
   InstallInputHooks();

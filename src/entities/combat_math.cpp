@@ -9,6 +9,7 @@
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_projection.h"
@@ -44,8 +45,7 @@ bool InTheAir(const Entity& e) {
   if (e.unitTemplate == nullptr || e.Category() != kCategoryUnit || e.unitTemplate->movementKind != kAirMovementKind) {
     return false;
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(&e) : true;
+  return IsAirborneEntity(&e);
 }
 
 int32_t FootprintHeight(const Entity& e) {

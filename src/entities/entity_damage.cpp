@@ -14,6 +14,7 @@
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/object_creation.h"
@@ -79,12 +80,6 @@ float DestructionSeconds(const Entity& e) {
   }
   if (IsInfantryTypeCode(type)) return 0.04f * static_cast<float>(links::FrameCount(e.state->model) - 1) + 36.0f;
   return 0.1f;
-}
-
-bool CountsAsAirborne(const Entity& e) {
-  if (e.unitTemplate == nullptr || e.unitTemplate->movementKind != 0) return false;
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(&e) : true;
 }
 
 // The voice of a surviving hit on the local player's unit or building.
@@ -369,7 +364,7 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
   if (hooks.actionPanelShows && hooks.actionPanelShows(this) && hooks.closeActionPanel) hooks.closeActionPanel();
   float progress = 1.0f;
   if (state->destructionTime > 0.0f) progress = (now - state->destructionTimeBegin) / state->destructionTime;
-  const bool airborne = UnitTypeOf() == kAirUnit && state->model != nullptr && CountsAsAirborne(*this);
+  const bool airborne = UnitTypeOf() == kAirUnit && state->model != nullptr && IsFlyingAircraft(this);
   const bool sinking = UnitTypeOf() == kWaterUnit && state->model != nullptr;
   if (state->destructionTime == 0.0f || progress > 1.0f) {
     state->SetDead(true);

@@ -101,11 +101,6 @@ struct EntityHooks {
   Entity* (*createPlacedBuilding)(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                                   uint8_t creatorsWanted, int32_t upgradeLevel) = nullptr;
 
-  // ------------------------------------------------------------ units
-  // Whether an aircraft is in the air (its air status); entities that are no aircraft answer
-  // true, as does every entity while the unit classes have not installed it.
-  bool (*isAirborne)(const Entity* entity) = nullptr;
-
   // ------------------------------------------------------------ computer players
   void (*removeFromTaiGroup)(TAIGroup* group, Entity* entity) = nullptr;
   // The own units of a computer player's group (null: none), which the fight routines of its

@@ -7,6 +7,7 @@
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/unit_projection.h"
@@ -51,11 +52,6 @@ void CornerOffsets(const Entity& e, int facing, float out[4][2]) {
   }
 }
 
-bool Airborne(const Entity& e) {
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(&e) : true;
-}
-
 }  // namespace
 
 void FacingSinCos(int facing, float& sine, float& cosine) {
@@ -80,7 +76,7 @@ float Entity::FootprintDistanceAt(const float P[3], int facing, const float Q[3]
   const float dx = Q[0] - P[0], dz = Q[2] - P[2];
   const int32_t unitType = UnitTypeOf();
   const bool onGround = unitType == kLightGroundUnit || unitType == kHeavyGroundUnit ||
-                        (unitType == kAirUnit && !Airborne(*this));
+                        (unitType == kAirUnit && !IsAirborneEntity(this));
   const float eye[3] = {P[0], P[1] + 1.5f, P[2]};
   auto toEye = [&] {
     return withHeights ? Length3(Q[0] - eye[0], Q[1] - eye[1], Q[2] - eye[2]) : Length3(dx, 0.0f, dz);

@@ -8,6 +8,7 @@
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "render/world_services.h"
+#include "units/group_unit_services.h"
 
 namespace kvz {
 
@@ -25,8 +26,7 @@ bool IsInsideBunker(const Entity* e) {
 }
 
 bool IsAirborneEntity(const Entity* e) {
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(e) : true;
+  return GroupUnits().IsAirborne(*e);
 }
 
 bool IsFlyingAircraft(const Entity* e) {

@@ -9,6 +9,7 @@
 #include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_hooks.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_state.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
@@ -213,7 +214,7 @@ constexpr int32_t kActionLand = 0x200004a;
 void TakeOffOrLand() {
   Entity* selected = GetGameState().selectionHead;
   if (selected == nullptr || selected->UnitTypeOf() != kAirUnit) return;
-  const bool airborne = GetEntityHooks().isAirborne != nullptr && GetEntityHooks().isAirborne(selected);
+  const bool airborne = IsAirborneEntity(selected);
   selected->ExecuteAction(airborne ? kActionLand : kActionTakeOff);
 }
 

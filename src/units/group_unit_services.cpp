@@ -93,8 +93,8 @@ class UnitGroupServices final : public GroupUnitServices {
     return unit.state->attackable != nullptr && unit.state->attackable->contains(&target);
   }
   bool IsAircraft(Entity& unit) override { return dynamic_cast<AirUnit*>(&unit) != nullptr; }
-  bool IsAirborne(Entity& unit) override {
-    AirUnit* a = dynamic_cast<AirUnit*>(&unit);
+  bool IsAirborne(const Entity& unit) override {
+    const auto* a = dynamic_cast<const AirUnit*>(&unit);
     return a == nullptr || a->air_status == kAirAirborne;
   }
   bool TakeOff(Entity& unit) override {

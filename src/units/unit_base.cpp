@@ -50,11 +50,6 @@ constexpr int32_t kOrderArrivalDistance = 9;
 constexpr int32_t kPanelAttackSlot = 13;
 constexpr int32_t kPanelArmourSlot = 19;
 
-bool IsAirborne(const Entity* entity) {
-  const auto* air = dynamic_cast<const AirUnit*>(entity);
-  return air == nullptr || air->air_status == kAirAirborne;
-}
-
 
 // A float of the file unless it is infinite or not a number, which could not be written back.
 void ReadFloat(const DefToken& token, float& field, const char* keyword) {
@@ -78,8 +73,6 @@ std::vector<int32_t> ModelNodesWithPrefix(const ConstAnim* model, std::string_vi
   }
   return nodes;
 }
-
-void InstallUnitEntityHooks() { GetEntityHooks().isAirborne = &IsAirborne; }
 
 // ---------------------------------------------------------------- construction
 

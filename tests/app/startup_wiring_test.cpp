@@ -69,7 +69,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the five tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 55;
+constexpr size_t kEntityHookCount = 54;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
@@ -97,7 +97,7 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, removeFromDigitGroups),  KVZ_HOOK(e, refreshQuickIcons),
       KVZ_HOOK(e, onObjectVisible),        KVZ_HOOK(e, onObjectDeselected),
       KVZ_HOOK(e, onButtonPressed),        KVZ_HOOK(e, createNodeMatrixOverrides), KVZ_HOOK(e, freeNodeMatrixOverrides),
-      KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),     KVZ_HOOK(e, isAirborne),
+      KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),
       KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
       KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
       KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),

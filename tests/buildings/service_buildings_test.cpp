@@ -28,6 +28,7 @@
 #include "support/null_services.h"
 #include "support/recording_panel.h"
 #include "ui/ui_services.h"
+#include "units/air_unit.h"
 
 namespace kvz::test {
 namespace {
@@ -35,7 +36,6 @@ namespace {
 // The upgrade level the items net grants every unit.
 int g_grantedLevel = 0;
 // Ids the test has in the air.
-std::vector<EntityID> g_airborne;
 // What went through the game server's hooks: "command <server> <kind> <argument>", "act <server>
 // <command> <target> <amount>", "out <transport> <cargo>".
 std::vector<std::string> g_server;
@@ -63,13 +63,9 @@ class ServiceBuildingTest : public BuildingTest {
     InstallMissions(&missions_);
     InstallUi(&ui_);
     g_grantedLevel = 0;
-    g_airborne.clear();
     g_server.clear();
     EntityHooks& hooks = GetEntityHooks();
     hooks.itemsNetUpgradeLevel = [](const Entity*) { return g_grantedLevel; };
-    hooks.isAirborne = [](const Entity* e) {
-      return std::find(g_airborne.begin(), g_airborne.end(), e->Id()) != g_airborne.end();
-    };
     hooks.entityCommand = [](EntityID id, int32_t command, int32_t target) {
       g_server.push_back("command " + std::to_string(id) + " " + std::to_string(command) + " " +
                          std::to_string(target));
@@ -95,6 +91,13 @@ class ServiceBuildingTest : public BuildingTest {
     Footprint(EntityWorld::Template("airport", "BBigAirport", kCategoryBuilding), 48, 32, 48, 32, 20);
     Footprint(EntityWorld::Template("harbour", "BHarbor", kCategoryBuilding), 48, 32, 48, 32, 20);
     Footprint(EntityWorld::Template("pad", "BSmallAirport", kCategoryBuilding), 16, 16, 16, 16, 4);
+  }
+  // Aircraft start in the air; the pad serves landed ones.
+  static Entity* Landed(Entity* aircraft) {
+    auto* air = dynamic_cast<AirUnit*>(aircraft);
+    EXPECT_NE(air, nullptr) << aircraft->TemplateName();
+    if (air != nullptr) air->air_status = kAirLanded;
+    return aircraft;
   }
   void TearDown() override {
     ResetUserPaths();
@@ -404,11 +407,11 @@ TEST_F(ServiceBuildingTest, PadListsLandedAircraftInReach) {
   Entity* own = Spawn("jet", 0, 230, 200, 0, 0);
   own->SetUpgradeLevel(1);
   Entity* airborne = Spawn("jet", 0, 210, 200, 100);
-  g_airborne.push_back(airborne->Id());
   Entity* far = Spawn("jet", 0, 300, 200, 100);
   Entity* ally = Spawn("jet", 1, 200, 230, 100);
   ally->SetUpgradeLevel(1);
   Entity* enemy = Spawn("jet", 2, 200, 170, 100);
+  for (Entity* e : {own, far, ally, enemy}) Landed(e);
   Entity* ship = Spawn("ship", 0, 170, 200, 100);
   pad->CollectServiceTargets();
   EXPECT_EQ(ServiceListValue(*pad->serviceList, own), kServiceNeedUpgrade);
@@ -475,7 +478,7 @@ TEST_F(ServiceBuildingTest, PadClickSelectsOnlyOwnEntities) {
 
 TEST_F(ServiceBuildingTest, PadRepairCommandServesAListedUnit) {
   auto* pad = Building<BSmallAirport>("pad");
-  Entity* jet = Spawn("jet", 0, 230, 200, 0, 60);
+  Entity* jet = Landed(Spawn("jet", 0, 230, 200, 0, 60));
   Stock() = 1000;
   pad->CollectServiceTargets();
   pad->ExecuteAction(kActionRepair);
@@ -648,7 +651,7 @@ TEST_F(ServiceBuildingTest, AirportButtonsAskForTheDemolishConfirmationOnce) {
 
 TEST_F(ServiceBuildingTest, PadPanelHasOneEmptyUnitTab) {
   auto* pad = Building<BSmallAirport>("pad");
-  Entity* jet = Spawn("jet", 0, 230, 200, 100);
+  Entity* jet = Landed(Spawn("jet", 0, 230, 200, 100));
   pad->BuildActionList();
   ScopedRecordingPanel view;
   RecordingPanel& panel = view.panel;

@@ -129,7 +129,6 @@ AiWorldTest::~AiWorldTest() = default;
 void AiWorldTest::SetUp() {
   GridTest::SetUp();
   ResetPlayerVisibility();
-  InstallUnitEntityHooks();
   ResetCombatMath();
   ResetBulletList();
   ResetPlayerCommandTable();
