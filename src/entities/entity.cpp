@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ai/ai_services.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "entities/engine_links.h"
@@ -67,10 +68,9 @@ void LeaveTransportCargo(Entity* entity) {
 
 void LeaveTacticalAiGroups(Entity* entity) {
   EntityState& s = *entity->state;
-  const EntityHooks& hooks = GetEntityHooks();
   for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
     if (s.tacticalAiGroups[slot] == nullptr) continue;
-    if (hooks.removeFromTaiGroup) hooks.removeFromTaiGroup(s.tacticalAiGroups[slot], entity);
+    ComputerPlayers().RemoveFromTaiGroup(s.tacticalAiGroups[slot], entity);
     s.tacticalAiGroups[slot] = nullptr;
     s.groupMask = static_cast<uint16_t>(s.groupMask & ~(1u << slot));
   }

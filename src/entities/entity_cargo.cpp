@@ -13,6 +13,7 @@
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "game/group_orders.h"
 #include "game/shared_constants.h"
 #include "mission/mission_services.h"
 #include "platform/sys.h"
@@ -73,9 +74,8 @@ bool Entity::GoInside(EntityID transportId, bool checkSpace) {
   if (transport->state->AddCargo(state->entityId) == 0) return false;
   RecalculateParameters();
   const int32_t unitType = UnitTypeOf();
-  if ((unitType == kLightGroundUnit || unitType == kHeavyGroundUnit || unitType == kStaticUnit) &&
-      GetEntityHooks().removeFromAllGroupOrders) {
-    GetEntityHooks().removeFromAllGroupOrders(this);
+  if (unitType == kLightGroundUnit || unitType == kHeavyGroundUnit || unitType == kStaticUnit) {
+    RemoveFromAllGroupOrders(this);
   }
   if (GetEntityHooks().removeFromDigitGroups) GetEntityHooks().removeFromDigitGroups(this);
   if (GetGameState().selectionHead == this) {

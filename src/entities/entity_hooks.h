@@ -1,5 +1,5 @@
 // The calls the entity framework makes into the subsystems above it (game server,
-// computer players, interface, missions, projectiles, economy, model drawing). Each subsystem
+// interface, missions, projectiles, economy, model drawing). Each subsystem
 // installs its functions at program start; a function left null does nothing (or answers "no"),
 // so entities work before those subsystems exist. Plain function pointers, so the hooks outlive
 // every entity at exit.
@@ -100,14 +100,6 @@ struct EntityHooks {
   // terrain asking for that many drones (255: all free ones), at an upgrade level.
   Entity* (*createPlacedBuilding)(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                                   uint8_t creatorsWanted, int32_t upgradeLevel) = nullptr;
-
-  // ------------------------------------------------------------ computer players
-  void (*removeFromTaiGroup)(TAIGroup* group, Entity* entity) = nullptr;
-  // The own units of a computer player's group (null: none), which the fight routines of its
-  // units read.
-  const TAIUnitList* (*taiGroupUnits)(const TAIGroup* group) = nullptr;
-  // Ground units leave every group order.
-  void (*removeFromAllGroupOrders)(Entity* entity) = nullptr;
 
   // ------------------------------------------------------------ interface
   // Removes a top-level window from the window manager and deletes it.

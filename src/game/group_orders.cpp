@@ -400,7 +400,6 @@ void InstallGroupOrderHooks() {
   state.createGroupOrders = [](int) { return new GroupOrderList(); };
   state.destroyGroupOrders = [](GroupOrderList* list) { delete list; };
   EntityHooks& hooks = GetEntityHooks();
-  hooks.removeFromAllGroupOrders = RemoveFromAllGroupOrders;
   hooks.removeFromDigitGroups = RemoveFromDigitGroups;
   hooks.orderSelectionAttack = OrderSelectionAttack;
   hooks.orderSelectionGetIn = OrderSelectionMoveTo;

@@ -126,10 +126,9 @@ void PurgeNeutralEntities(TAIUnitList* list) {
 
 const TAIUnitList* UnitBase::OwnGroupUnits() const {
   const int32_t owner = state->owner;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (owner < 0 || owner >= kTacticalAiSlots || hooks.taiGroupUnits == nullptr) return nullptr;
+  if (owner < 0 || owner >= kTacticalAiSlots) return nullptr;
   const TAIGroup* group = state->tacticalAiGroups[owner];
-  return group ? hooks.taiGroupUnits(group) : nullptr;
+  return group ? ComputerPlayers().TaiGroupUnits(group) : nullptr;
 }
 
 int32_t UnitBase::RatingAttackCost() const {

@@ -69,7 +69,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the five tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 54;
+constexpr size_t kEntityHookCount = 51;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
@@ -89,7 +89,6 @@ std::vector<Hook> AllHooks() {
   std::vector<Hook> hooks = {
       KVZ_HOOK(e, isNetworkGame),          KVZ_HOOK(e, isNetworkServer),        KVZ_HOOK(e, onKeyEntityLost),
       KVZ_HOOK(e, checkPlayerEliminated),
-      KVZ_HOOK(e, removeFromTaiGroup),     KVZ_HOOK(e, taiGroupUnits),          KVZ_HOOK(e, removeFromAllGroupOrders),
       KVZ_HOOK(e, removeWindow),
       KVZ_HOOK(e, closeActionPanel),       KVZ_HOOK(e, actionPanelOpen),        KVZ_HOOK(e, actionPanelShows),
       KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
