@@ -20,6 +20,7 @@
 #include "game/alliance_players.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 
 namespace kvz {
 
@@ -427,8 +428,7 @@ void BuildingBase::OnListClick(BuildingPanelView& panel, int tab, int area, int 
   if (tabIcon == kTabUnitsInside) {
     if (area != kPanelAreaSecondList) return;
     const EntityID cargo = b->state->GetCargoId(index);
-    const EntityHooks& hooks = GetEntityHooks();
-    if (cargo != kNoEntity && hooks.sendEntityOut) hooks.sendEntityOut(b, cargo);
+    if (cargo != kNoEntity) Server().SendEntityOut(b, cargo);
     RefreshSelection();
   } else if (tabIcon == kTabPanelList) {
     b->OnPanelListCommand(item, area, index);

@@ -13,6 +13,7 @@
 #include "game/alliance_players.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 #include "units/service_acts.h"
 
 namespace kvz {

@@ -20,6 +20,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/scripting_services.h"
+#include "net/game_server_services.h"
 #include "platform/gfx/types.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"

@@ -8,7 +8,6 @@
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_rules.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
@@ -16,6 +15,7 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/movement_cost.h"
+#include "net/game_server_services.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
 
@@ -514,8 +514,7 @@ Bullet* CombatMath::ResolveAttackRecord(std::unique_ptr<AttackRecord> record) co
       LogTai("\n The attacker's last attack, removing it");
       attackers.remove_at(0);
     }
-    const EntityHooks& hooks = GetEntityHooks();
-    return hooks.attackUnit ? hooks.attackUnit(attacker, target, std::move(record)) : nullptr;
+    return Server().AttackUnit(attacker, target, std::move(record));
   }
 }
 

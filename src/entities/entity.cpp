@@ -22,6 +22,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/shared_constants.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"

@@ -16,6 +16,7 @@
 #include "game/group_orders.h"
 #include "game/shared_constants.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/world_services.h"
 #include "ui/ui_services.h"
@@ -31,11 +32,6 @@ constexpr const char* kWaterExitNode = "_waterpos";
 // How long a send-out request may stay open before it is given up.
 constexpr uint32_t kSendOutWaitSingle = 2000;
 constexpr uint32_t kSendOutWaitNetwork = 10000;
-
-bool IsNetworkClient() {
-  const EntityHooks& hooks = GetEntityHooks();
-  return IsNetworkGameRunning() && !(hooks.isNetworkServer && hooks.isNetworkServer());
-}
 
 void SetGridMode(Entity* entity, int mode) {
   GridSetEntityMode(entity, mode);
@@ -150,7 +146,6 @@ bool Entity::SendEntityOut(EntityID cargoId, CargoExitRecord* record) {
 bool Entity::TakeCargoFromTransport(float fraction) {
   Entity* transport = state->transpId == kNoEntity ? nullptr : GetEntityTable().FindEntity(state->transpId);
   if (transport == nullptr || state->cargoCapacity == 0) return true;
-  const EntityHooks& hooks = GetEntityHooks();
   for (;;) {
     Entity* next = nullptr;
     for (Entity* carried : transport->state->cargo) {
@@ -162,7 +157,7 @@ bool Entity::TakeCargoFromTransport(float fraction) {
     if (next == nullptr) break;
     const EntityID id = next->Id();
     transport->state->RemoveCargo(id);
-    if (hooks.goInside == nullptr || !hooks.goInside(next, state->entityId, false)) {
+    if (!Server().GoInside(next, state->entityId, false)) {
       // Nothing may be left outside every cargo and off the grid: it goes back.
       LogGeneral("Entity::TakeCargoFromTransport: 0x%08x could not go inside 0x%08x\n", id, state->entityId);
       transport->state->AddCargo(id);
@@ -188,7 +183,7 @@ bool Entity::SendOutFirstCargo() {
   sendOutRetryTick = now;
   sendOutRetryId = firstId;
   if (state->model == nullptr || first == nullptr || GetEntityTable().FindEntity(firstId) == nullptr) return true;
-  if (GetEntityHooks().sendEntityOut) GetEntityHooks().sendEntityOut(this, firstId);
+  Server().SendEntityOut(this, firstId);
   return false;
 }
 

@@ -194,8 +194,6 @@ std::string ScrapTemplateName(const Entity& e) {
 
 void LeaveScrap(Entity& e) {
   if (!IsUnitOrBuilding(e) || e.unitTemplate == nullptr || !MakesThingsHere(e) || !LeavesScrap(e)) return;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.createScrapHeap == nullptr) return;
   const ScrapResources amounts = ScrapAmounts(e);
   const std::string name = ScrapTemplateName(e);
   const int32_t facing = platform::Rand() % 8;
@@ -212,7 +210,7 @@ void LeaveScrap(Entity& e) {
     x = static_cast<int32_t>(place[0]);
     z = static_cast<int32_t>(place[2]);
   }
-  hooks.createScrapHeap(name.c_str(), kScrapOwner, x, z, facing, amounts);
+  Server().CreateScrapHeap(name.c_str(), kScrapOwner, x, z, facing, amounts);
 }
 
 // An entity of the neutral effects owner at a point with a random facing.
@@ -257,7 +255,6 @@ void Entity::TakeDamage(int32_t damage, Entity* attacker) {
     PlayerRecord* owner = GetGameState().Player(state->owner);
     if (owner && (owner->missionFlags & kPlayerUndestroyableEhq) != 0) damage = 0;
   }
-  const EntityHooks& hooks = GetEntityHooks();
   if (state->health <= damage) {
     state->health = 0;
     // The economy forgets a destroyed building in Destroy, once.
@@ -265,7 +262,7 @@ void Entity::TakeDamage(int32_t damage, Entity* attacker) {
     GetPlayerVisibility().RecomputeForPlayer(state->owner);
     Missions().OnObjectDestroyed(this);
     GetGameState().frameFlags |= kFrameFlagRefreshSelection;
-    if (MakesThingsHere(*this) && hooks.attackUnit) hooks.attackUnit(this, nullptr, nullptr);
+    if (MakesThingsHere(*this)) Server().AttackUnit(this, nullptr, nullptr);
     if (IsUnitOrBuilding(*this)) Server().RecordUnitStatistic(this, false);
     if (IsLocal(*this) && IsUnitOrBuilding(*this)) {
       const bool unit = Category() == kCategoryUnit;
@@ -446,8 +443,7 @@ void Entity::GainExperienceFromShot(const Bullet& shot) {
     if (i != largest) gain /= static_cast<float>(count);
     SetExperience(state->experience + gain);
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.setEntityValue) hooks.setEntityValue(state->entityId, 27, static_cast<int32_t>(state->experience));
+  Server().SetEntityValue(state->entityId, 27, static_cast<int32_t>(state->experience));
   if (IsLocal(*this)) UpdatePanel();
 }
 

@@ -1,4 +1,4 @@
-// The calls the entity framework makes into the subsystems above it (game server,
+// The calls the entity framework makes into the subsystems above it (the
 // interface, missions, projectiles, economy, model drawing). Each subsystem
 // installs its functions at program start; a function left null does nothing (or answers "no"),
 // so entities work before those subsystems exist. Plain function pointers, so the hooks outlive
@@ -15,14 +15,9 @@
 namespace kvz {
 
 class Entity;
-class TAIGroup;
-class TAIUnitList;
 class Widget;
 class ConstAnim;
 class NodeMatrixOverrides;
-class Bullet;
-struct AttackRecord;
-struct ScrapResources;
 
 // One cell of a service panel: an action id with its place in the panel's icon grid and its
 // texts.
@@ -52,55 +47,6 @@ struct UnitPanelContents {
 };
 
 struct EntityHooks {
-  // ------------------------------------------------------------ game server
-  // A network game runs; this computer hosts it.
-  bool (*isNetworkGame)() = nullptr;
-  bool (*isNetworkServer)() = nullptr;
-  // The entity pass deleted an economy headquarters (GameServer::OnKeyEntityLost), or an entity
-  // that counts for the elimination check (GameServer::CheckPlayerEliminated).
-  void (*onKeyEntityLost)(Entity* entity) = nullptr;
-  void (*checkPlayerEliminated)(Entity* entity) = nullptr;
-  // The shared cargo changes: an entity goes into a transport (GameServer::GoInside); a
-  // transport sends a carried entity out (GameServer::SendEntityOut).
-  bool (*goInside)(Entity* entity, EntityID transport, bool checkSpace) = nullptr;
-  bool (*sendEntityOut)(Entity* transport, EntityID cargo) = nullptr;
-  // GameServer::TransferCargo: the cargo goes from the source transport into the destination.
-  void (*transferCargo)(Entity* cargo, Entity* destination, Entity* source) = nullptr;
-  // GameServer::AttackUnit: the attacker fires at the target (an explosion without a target),
-  // the group record going with the shot; the shot made, or null.
-  Bullet* (*attackUnit)(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) = nullptr;
-  // GameServer::CreateEntity of a scrap heap of the template for a player at (x, z) with a
-  // facing and its amounts; the heap, or null (also where another computer creates it).
-  Entity* (*createScrapHeap)(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
-                             const ScrapResources& amounts) = nullptr;
-  // GameServer::SetEntityValue: Entity::ApplyNetValue of the entity on every computer.
-  void (*setEntityValue)(EntityID id, int32_t key, int32_t value) = nullptr;
-  // GameServer::EntityCommand: Entity::ApplyNetCommand of the entity on every computer (the
-  // buildings' construction, dismantling and drone commands).
-  int32_t (*entityCommand)(EntityID id, int32_t command, int32_t argument) = nullptr;
-  // GameServer::SendServiceAct: a service act (commands 11-26) of the server entity on the
-  // target, with the amount this computer applied, replayed exactly on every other computer.
-  void (*serviceAct)(EntityID server, int32_t command, EntityID target, int32_t amount) = nullptr;
-  // GameServer::DestroyEntity: the entity dies at once here and on every computer.
-  void (*destroyEntity)(EntityID id) = nullptr;
-  // GameServer::CreateEntity of an entity of the template for a player at (x, z, height) with
-  // a facing (the economy headquarters' builder drones); the entity, or null (also where
-  // another computer creates it).
-  Entity* (*createEntity)(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
-                          int32_t facing) = nullptr;
-  // The same for a unit a factory made: with the type code of the structure a Klaywor carries
-  // (79 for none) and the unit's upgrade level.
-  Entity* (*createProducedUnit)(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
-                                int32_t facing, uint16_t carriedTypeCode, int32_t upgradeLevel) = nullptr;
-  // The same for the building or emplacement a Klaywor turns into: placed (a building is laid
-  // out, an emplacement plays its build animation), on the terrain, with the Klaywor's facing.
-  Entity* (*createDeployedEntity)(const char* templateName, int owner, int32_t x, int32_t z,
-                                  int32_t facing) = nullptr;
-  // The same for a building placed from the headquarters' menu: a construction site on the
-  // terrain asking for that many drones (255: all free ones), at an upgrade level.
-  Entity* (*createPlacedBuilding)(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
-                                  uint8_t creatorsWanted, int32_t upgradeLevel) = nullptr;
-
   // ------------------------------------------------------------ interface
   // Removes a top-level window from the window manager and deletes it.
   void (*removeWindow)(Widget* window) = nullptr;
@@ -184,11 +130,5 @@ bool SingleClickCentresCamera();
 
 EntityHooks& GetEntityHooks();
 void ResetEntityHooks();
-
-// The game server's answer, single player until it is installed.
-inline bool IsNetworkGameRunning() {
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isNetworkGame != nullptr && hooks.isNetworkGame();
-}
 
 }  // namespace kvz

@@ -14,6 +14,7 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
+#include "net/game_server_services.h"
 #include "render/screen_marks.h"
 
 namespace kvz {
@@ -151,9 +152,7 @@ bool DeleteDeadEntity(Entity* entity) {
     game.selectionHead->state->attackable->clear_entry(entity);
   }
   int32_t type = entity->TypeCode();
-  if (type == kTypeHQEconomyMode && !entity->state->lossKeepsMission && hooks.onKeyEntityLost) {
-    hooks.onKeyEntityLost(entity);
-  }
+  if (type == kTypeHQEconomyMode && !entity->state->lossKeepsMission) Server().OnKeyEntityLost(entity);
   if (entity->hintWindow) entity->HideHint();
   if (hooks.forgetBullets) hooks.forgetBullets(entity);
   ForgetHoverEntity(entity);
@@ -161,7 +160,7 @@ bool DeleteDeadEntity(Entity* entity) {
   ForgetScreenMarksOf(entity);
   bool real = type != kTypeExplosion && type != kTypeRocket;
   RemoveEntityFromPlayer(entity);
-  if (real && hooks.checkPlayerEliminated) hooks.checkPlayerEliminated(entity);
+  if (real) Server().CheckPlayerEliminated(entity);
   if (type != kTypeHQEconomyMode) {
     DestroyEntityObject(entity);
   } else {

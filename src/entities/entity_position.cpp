@@ -6,7 +6,6 @@
 
 #include "entities/engine_links.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_rules.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"

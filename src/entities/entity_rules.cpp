@@ -3,7 +3,6 @@
 
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"

@@ -30,6 +30,7 @@
 #include "game/turns.h"
 #include "game/user_paths.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "net/net_services.h"
 #include "render/render_services.h"
 #include "render/world_services.h"
@@ -170,7 +171,7 @@ void RunQueuedAttack() {
     game.queuedAttack = false;
     return;
   }
-  if (GetEntityHooks().attackUnit) GetEntityHooks().attackUnit(attacker, target, nullptr);
+  Server().AttackUnit(attacker, target, nullptr);
 }
 
 // Step 6: the selection changed: the move range, the panels and the queued attack follow.

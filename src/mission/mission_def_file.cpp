@@ -13,6 +13,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/mission_files.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/render_services.h"
 #include "world/grid.h"

@@ -421,7 +421,7 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
   if (hooks.refreshQuickIcons) hooks.refreshQuickIcons();
 
   const bool network = IsNetworkGameRunning();
-  const bool onServer = hooks.isNetworkServer != nullptr && hooks.isNetworkServer();
+  const bool onServer = Server().IsNetworkServer();
   entity->computerRunHere =
       (record->control == kPlayerComputer && (!network || onServer)) || player == game.localPlayer;
   if (!IsDroneOrRocket(type)) {

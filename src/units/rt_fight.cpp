@@ -13,7 +13,6 @@
 #include "entities/combat_math.h"
 #include "entities/engage_watch.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_rules.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"

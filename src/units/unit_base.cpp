@@ -96,8 +96,7 @@ void UnitBase::ProcessOrders(float gameTime) {
   if (head->command == kOrderAttack) {
     Entity* target = GetEntityTable().FindEntity(head->object);
     if (target != nullptr && s.energy >= s.energyPerAttack && s.actionPoints >= s.actionPointsPerAttack) {
-      const EntityHooks& hooks = GetEntityHooks();
-      if (hooks.attackUnit) hooks.attackUnit(this, target, nullptr);
+      Server().AttackUnit(this, target, nullptr);
     }
     RemoveActionCommand(0);
     return;

@@ -227,7 +227,7 @@ int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
           Hooks().startUnitCameraEffect(this, target, Cam_Attack_Time_Attacker, Cam_Attack_Time_Target);
         }
         if (!IsBusy(this)) {
-          if (Hooks().attackUnit) Hooks().attackUnit(this, target, nullptr);
+          Server().AttackUnit(this, target, nullptr);
         } else {
           AddActionCommand(kAttackOrder, 0, 0, target->Id(), 0);
         }
@@ -323,7 +323,7 @@ void UnitPanelListClicked(int32_t tab, int32_t area, int32_t index, Entity* unit
   if (area == 0) {
     unit->ExecuteAction(icon);
   } else if (area == 2 && cargo != kNoEntity) {
-    if (Hooks().sendEntityOut) Hooks().sendEntityOut(unit, cargo);
+    Server().SendEntityOut(unit, cargo);
     GetGameState().frameFlags |= kFrameFlagRefreshSelection;
   }
 }

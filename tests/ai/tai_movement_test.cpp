@@ -11,7 +11,6 @@
 
 #include "ai/ait.h"
 #include "ai/tai_group.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"

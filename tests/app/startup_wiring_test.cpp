@@ -69,7 +69,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the five tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 51;
+constexpr size_t kEntityHookCount = 34;
 constexpr size_t kTemplateHookCount = 5;
 constexpr size_t kGameServerHookCount = 2;
 constexpr size_t kGameStateHookCount = 8;
@@ -87,8 +87,6 @@ std::vector<Hook> AllHooks() {
   const GameStateHooks& s = GetGameStateHooks();
   const MeshDrawHooks& m = GetMeshDrawHooks();
   std::vector<Hook> hooks = {
-      KVZ_HOOK(e, isNetworkGame),          KVZ_HOOK(e, isNetworkServer),        KVZ_HOOK(e, onKeyEntityLost),
-      KVZ_HOOK(e, checkPlayerEliminated),
       KVZ_HOOK(e, removeWindow),
       KVZ_HOOK(e, closeActionPanel),       KVZ_HOOK(e, actionPanelOpen),        KVZ_HOOK(e, actionPanelShows),
       KVZ_HOOK(e, actionPanelShowDocked),  KVZ_HOOK(e, showServicePanel),       KVZ_HOOK(e, closeServicePanel),
@@ -99,12 +97,8 @@ std::vector<Hook> AllHooks() {
       KVZ_HOOK(e, forgetBullets),          KVZ_HOOK(e, releaseNodeEffects),
       KVZ_HOOK(e, drawMeshInstance),       KVZ_HOOK(e, onBuildingRemoved),      KVZ_HOOK(e, placeTubeEntity),
       KVZ_HOOK(e, itemsNetUpgradeLevel),   KVZ_HOOK(e, missionTimeDivisor),     KVZ_HOOK(e, fakeTimesFactor),
-      KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),          KVZ_HOOK(e, cursorType),
+      KVZ_HOOK(e, cursorType),
       KVZ_HOOK(e, openEntityHint),       KVZ_HOOK(e, addEventMessageAt),      KVZ_HOOK(e, followMovingUnit),
-      KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
-      KVZ_HOOK(e, entityCommand),          KVZ_HOOK(e, serviceAct),             KVZ_HOOK(e, destroyEntity),
-      KVZ_HOOK(e, createEntity),           KVZ_HOOK(e, createProducedUnit),     KVZ_HOOK(e, createDeployedEntity),
-      KVZ_HOOK(e, transferCargo),          KVZ_HOOK(e, createPlacedBuilding),
       KVZ_HOOK(e, showUnitPanel),          KVZ_HOOK(e, orderSelectionAttack),   KVZ_HOOK(e, orderSelectionGetIn),
       KVZ_HOOK(e, userPathDrawing),        KVZ_HOOK(e, startUnitCameraEffect),  KVZ_HOOK(e, ctrlKeyHeld),
 

@@ -27,6 +27,7 @@
 #include "mission/mission_services.h"
 #include "support/null_services.h"
 #include "support/recording_panel.h"
+#include "support/server_double.h"
 #include "ui/ui_services.h"
 #include "units/air_unit.h"
 
@@ -66,19 +67,6 @@ class ServiceBuildingTest : public BuildingTest {
     g_server.clear();
     EntityHooks& hooks = GetEntityHooks();
     hooks.itemsNetUpgradeLevel = [](const Entity*) { return g_grantedLevel; };
-    hooks.entityCommand = [](EntityID id, int32_t command, int32_t target) {
-      g_server.push_back("command " + std::to_string(id) + " " + std::to_string(command) + " " +
-                         std::to_string(target));
-      return 0;
-    };
-    hooks.serviceAct = [](EntityID server, int32_t command, EntityID target, int32_t amount) {
-      g_server.push_back("act " + std::to_string(server) + " " + std::to_string(command) + " " +
-                         std::to_string(target) + " " + std::to_string(amount));
-    };
-    hooks.sendEntityOut = [](Entity* transport, EntityID cargo) {
-      g_server.push_back("out " + std::to_string(transport->Id()) + " " + std::to_string(cargo));
-      return true;
-    };
     GameStateStruct& game = GetGameState();
     game.Player(0)->teamMask = 1 | 2;
     game.Player(1)->teamMask = 1 | 2;
@@ -147,6 +135,24 @@ class ServiceBuildingTest : public BuildingTest {
 
   UpgradeRecorder missions_;
   MessageRecorder ui_;
+  // The game server records the entity commands, service acts and send-outs asked of it.
+  struct RecordingServer : ServerDouble {
+    int32_t EntityCommand(EntityID id, int32_t command, int32_t target) override {
+      g_server.push_back("command " + std::to_string(id) + " " + std::to_string(command) + " " +
+                         std::to_string(target));
+      return 0;
+    }
+    void SendServiceAct(EntityID server, int32_t command, EntityID target, int32_t amount) override {
+      g_server.push_back("act " + std::to_string(server) + " " + std::to_string(command) + " " +
+                         std::to_string(target) + " " + std::to_string(amount));
+    }
+    bool SendEntityOut(Entity* transport, EntityID cargo) override {
+      g_server.push_back("out " + std::to_string(transport->Id()) + " " + std::to_string(cargo));
+      return true;
+    }
+    bool IsNetworkGame() const override { return network; }
+    bool network = false;
+  } server_;
 };
 
 // ---------------------------------------------------------------- service arithmetic
@@ -294,7 +300,7 @@ TEST_F(ServiceBuildingTest, StepWaitsForTheBuildingToWorkAndCatchesNothingUp) {
 // ---------------------------------------------------------------- network replay
 
 TEST_F(ServiceBuildingTest, ActsAreAnnouncedAndReplayedWithTheirAmount) {
-  GetEntityHooks().isNetworkGame = [] { return true; };
+  server_.network = true;
   auto* airport = Building<BBigAirport>("airport");
   auto* pad = Building<BSmallAirport>("pad", 300, 300);
   Entity* jet = Spawn("jet", 0, 200, 200, 300, 50);

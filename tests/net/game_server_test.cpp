@@ -48,21 +48,21 @@ TEST_F(GameServerTest, TheEntityTableAnswersUnderTheServersNames) {
   EXPECT_EQ(table.FindEntity(0x30000007u), nullptr);
 }
 
-// What the entity framework asks of the game server once it is installed.
+// What the entity framework asks of the game server about the session.
 TEST_F(GameServerTest, TheEntityFrameworkAsksTheGameServerAboutTheSession) {
-  ResetEntityHooks();
   EXPECT_FALSE(IsNetworkGameRunning());
-  InstallGameServerEntityHooks();
-  EXPECT_FALSE(IsNetworkGameRunning());
+  EXPECT_FALSE(IsNetworkClient());
   NetworkGameFlag() = 1;
   EXPECT_TRUE(IsNetworkGameRunning());
-  EXPECT_FALSE(GetEntityHooks().isNetworkServer());
+  EXPECT_FALSE(Server().IsNetworkServer());
+  EXPECT_TRUE(IsNetworkClient());
   struct Host final : test::NullNetDriver {
     bool IsServer() const override { return true; }
     int GetOwnPlayer() const override { return 0; }
   } host;
   server_.SetDriver(&host);
-  EXPECT_TRUE(GetEntityHooks().isNetworkServer());
+  EXPECT_TRUE(Server().IsNetworkServer());
+  EXPECT_FALSE(IsNetworkClient());
   server_.SetDriver(nullptr);
 }
 

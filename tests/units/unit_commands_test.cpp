@@ -21,6 +21,7 @@
 #include "game/game_state.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "support/server_double.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_dogster.h"
 #include "units/unit_base.h"
@@ -85,10 +86,6 @@ class UnitCommandsTest : public ::testing::Test {
     test::EntityWorld::Template("dogster", "UnitDogster", kCategoryUnit)->cargoSpace = 100;
     EntityHooks& hooks = GetEntityHooks();
     hooks.onButtonPressed = [](int32_t id) { g_rec.buttons.push_back(id); };
-    hooks.attackUnit = [](Entity* attacker, Entity* target, std::unique_ptr<AttackRecord>) -> Bullet* {
-      g_rec.attacks.emplace_back(attacker->Id(), target->Id());
-      return nullptr;
-    };
     hooks.orderSelectionAttack = [](EntityID id) { g_rec.selectionAttacks.push_back(id); };
     hooks.showServicePanel = [](Entity*, Entity*, const std::vector<ServicePanelCell>& cells) {
       g_rec.serviceCells = cells;
@@ -114,6 +111,12 @@ class UnitCommandsTest : public ::testing::Test {
   }
 
   test::EntityWorld world_;
+  struct AttackServer : test::ServerDouble {
+    Bullet* AttackUnit(Entity* a, Entity* t, std::unique_ptr<AttackRecord>) override {
+      g_rec.attacks.emplace_back(a->Id(), t->Id());
+      return nullptr;
+    }
+  } server_;
 };
 
 TEST_F(UnitCommandsTest, CommandsAndCursorsForTargets) {

@@ -9,6 +9,7 @@
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
+#include "net/game_server_services.h"
 #include "units/cargo_rules.h"
 #include "units/service_acts.h"
 

@@ -141,11 +141,9 @@ TEST_F(InfantryClassesTest, ANetworkGameSharesTheMinesPayment) {
   server.SetDriver(&driver);
   NetworkGameFlag() = 1;
   server.missionRunning = true;
-  GetEntityHooks().isNetworkGame = [] { return GetGameServer().IsNetworkGame(); };
   soldier->LayMine();
   const size_t mines = Mines(0).size();
   copy->ApplyNetCommand(UnitGrenadeLauncher::kLayMineNetCommand, 0);
-  GetEntityHooks().isNetworkGame = nullptr;
   NetworkGameFlag() = 0;
   server.missionRunning = false;
   server.SetDriver(nullptr);

@@ -14,6 +14,7 @@
 #include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "support/server_double.h"
 #include "units/classes/fire_record.h"
 #include "units/classes/unit_spider.h"
 #include "units/classes/unit_titan.h"
@@ -262,12 +263,13 @@ TEST_F(ServiceShipsTest, ATargetOutsideTheServiceListIsRefusedBeforeAnythingIsCh
   EXPECT_EQ(listed->state->energy, 1000);
 
   // Another computer decided the act: it is replayed as it came.
-  GetEntityHooks().isNetworkGame = [] { return true; };
+  struct NetworkServer : ServerDouble {
+    bool IsNetworkGame() const override { return true; }
+  } network;
   spider->computerRunHere = false;
   spider->Recharge(tank->Id(), 100);
   Run(spider, 30.0f, 6);
   EXPECT_EQ(tank->state->energy, 600);
-  GetEntityHooks().isNetworkGame = nullptr;
 }
 
 // The list holds the team's ships and boats that miss energy within a footprint distance of 100
