@@ -108,6 +108,45 @@ TEST_F(GameServerTest, CreateEntityPlacesAndFillsTheNewEntity) {
   EXPECT_NE(log.Read("net.log").find(line), std::string::npos);
 }
 
+// The creations the entities ask of the game server's seam are records of CreateEntity: the
+// facing cut to the eight directions, a scrap heap's amounts and a produced unit's upgrade level
+// and carried structure on the entity made.
+TEST_F(GameServerTest, TheEntitiesCreationsThroughTheSeamAreCreationRecords) {
+  UnitTemplate* tank = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  tank->upgrades.Add(kParamHealth, 2, 420);
+  test::EntityWorld::Template("klay", "UnitKlaywor", kCategoryUnit);
+  GameServerServices& seam = Server();
+  ASSERT_EQ(&seam, static_cast<GameServerServices*>(&server_));
+  const struct {
+    const char* what;
+    Entity* made;
+    int32_t height, facing, upgradeLevel;
+  } cases[] = {
+      {"placed", seam.CreatePlacedEntity("tank", 1, 300, 600, 55, 11), 55, 3, 0},
+      {"produced", seam.CreateProducedUnit("tank", 1, 300, 600, 40, 6, 79, 2), 40, 6, 2},
+      {"deployed", seam.CreateDeployedEntity("tank", 1, 300, 600, 5), 0, 5, 0},
+      {"heap", seam.CreateScrapHeap("tank", 1, 300, 600, 2, ScrapResources{1, 2, 3, 4}), 0, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.made, nullptr);
+    EXPECT_EQ(c.made->Owner(), 1);
+    EXPECT_EQ(c.made->state->position[0], 300);
+    EXPECT_EQ(c.made->state->position[1], c.height);  // the flat test world's surface is at 0
+    EXPECT_EQ(c.made->state->facing, c.facing);
+    EXPECT_EQ(c.made->state->upgradeLevel, c.upgradeLevel);
+  }
+  const Entity* heap = cases[3].made;
+  EXPECT_EQ(heap->scrap.water, 1);
+  EXPECT_EQ(heap->scrap.energy, 2);
+  EXPECT_EQ(heap->scrap.steel, 3);
+  EXPECT_EQ(heap->scrap.highSteel, 4);
+  EXPECT_EQ(cases[1].made->state->maxHealth, 420);
+  auto* klaywor = dynamic_cast<UnitKlaywor*>(seam.CreateProducedUnit("klay", 1, 0, 0, 0, 0, 25, 0));
+  ASSERT_NE(klaywor, nullptr);
+  EXPECT_EQ(klaywor->entity_inside, 25);
+}
+
 TEST_F(GameServerTest, CreateEntityRefusals) {
   test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
   EntityCreateInfo info;
