@@ -27,8 +27,7 @@ class Battlefield {
               int clusters = 3)
       : map_(name, rolling, tile, terrainClass, clusters) {
     Clear();
-    InstallGameServerEntityHooks();
-    InstallUnitEntityHooks();
+    InstallGameServerStateHooks();
     GameStateStruct& game = GetGameState();
     game.AllocatePlayerTable();
     game.isDay = true;

@@ -22,7 +22,7 @@
 #include "economy/player_economy.h"
 #include "economy/tubes_net.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"

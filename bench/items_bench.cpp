@@ -21,7 +21,7 @@
 #include "economy/items_net.h"
 #include "economy/player_economy.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/object_creation.h"
 #include "entities/technology.h"
 #include "entities/unit_projection.h"

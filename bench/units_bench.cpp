@@ -1238,7 +1238,7 @@ BENCHMARK(BM_FrameOf250DronesInFlight)->Unit(benchmark::kMicrosecond);
 // search, CPU medians of five on one pinned core at load 13 to 25: 0.44 to 0.56 ms (before 2.0 to
 // 2.85).
 #include "datakit/ant_model.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/mesh_entity.h"
 #include "units/classes/unit_ant.h"
 

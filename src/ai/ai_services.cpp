@@ -11,7 +11,7 @@
 #include "ai/tai_group.h"
 #include "ai/tai_trace.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "game/game_state.h"
 
@@ -81,6 +81,11 @@ class TacticalAiServices final : public ComputerPlayerServices {
     record->losses = AddClamped(record->losses, damage);
     if (record->attackerGroup == nullptr) record->attackerGroup = RecordOf(attacker, attackerRecordPlayer);
   }
+
+  void RemoveFromTaiGroup(TAIGroup* group, Entity* entity) override {
+    if (group != nullptr) group->RemoveUnit(entity);
+  }
+  const TAIUnitList* TaiGroupUnits(const TAIGroup* group) override { return group ? group->units.get() : nullptr; }
 };
 
 }  // namespace
@@ -94,10 +99,6 @@ namespace {
 
 AIT* CreateTacticalAi(int) { return new AIT(); }
 void DestroyTacticalAi(AIT* ai) { delete ai; }
-void RemoveFromTaiGroup(TAIGroup* group, Entity* entity) {
-  if (group != nullptr) group->RemoveUnit(entity);
-}
-const TAIUnitList* TaiGroupUnits(const TAIGroup* group) { return group ? group->units.get() : nullptr; }
 
 template <typename Visit>
 void ForComputerPlayers(Visit visit) {
@@ -125,9 +126,6 @@ void InstallTacticalAi() {
   GameStateHooks& state = GetGameStateHooks();
   state.createTacticalAi = CreateTacticalAi;
   state.destroyTacticalAi = DestroyTacticalAi;
-  EntityHooks& entity = GetEntityHooks();
-  entity.removeFromTaiGroup = RemoveFromTaiGroup;
-  entity.taiGroupUnits = TaiGroupUnits;
 }
 
 void InitComputerPlayers(bool freshStart) {

@@ -1,6 +1,7 @@
 // What the game core, the entity framework and the units ask of the computer players: the
 // tactical AI's start and end of its alliance's turn with its run flag, its real-time work of a
-// frame, and the per-player tactical-AI records an entity has while a computer player keeps one;
+// frame, the per-player tactical-AI records an entity has while a computer player keeps one,
+// and the groups an entity leaves and whose own units its fight routines read;
 // the computer players implement it over each player record's tactical AI (ai_services.cpp); a
 // player without one answers as a player with nothing to do. The player command table, through which the engine tells the computer players
 // what a player's last unit command did, is ai/player_command_table.h, made at start-up.
@@ -13,6 +14,8 @@
 namespace kvz {
 
 class Entity;
+class TAIGroup;
+class TAIUnitList;
 
 class ComputerPlayerServices {
  public:
@@ -47,6 +50,12 @@ class ComputerPlayerServices {
   // first attacker.
   virtual void RecordHitTaken(Entity* entity, int player, int32_t damage, Entity* attacker,
                               int attackerRecordPlayer) = 0;
+
+  // ------------------------------------------------------------ the groups of a computer player
+  // The entity leaves the group (a null group: nothing), as when it dies or changes owner.
+  virtual void RemoveFromTaiGroup(TAIGroup* group, Entity* entity) = 0;
+  // The own units of the group (null: none), which the fight routines of its units read.
+  virtual const TAIUnitList* TaiGroupUnits(const TAIGroup* group) = 0;
 };
 
 inline ComputerPlayerServices& ComputerPlayers() { return ServiceSeam<ComputerPlayerServices>::Get(); }

@@ -15,13 +15,13 @@
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 #include "units/air_unit.h"
 #include "units/unit_base.h"
 #include "units/classes/unit_klaywor.h"
@@ -580,8 +580,7 @@ int32_t AIT::WSConvoyRun4LoadingExecution() {
   }
   const auto r = static_cast<int64_t>(static_cast<double>(Extent(target) + Extent(unit)) * 1.5);
   if (Horizontal2(unit, target->state->position[0], target->state->position[2]) < r * r) {
-    const EntityHooks& hooks = GetEntityHooks();
-    if (hooks.goInside != nullptr) hooks.goInside(unit, target->Id(), true);
+    Server().GoInside(unit, target->Id(), true);
     return kLoadRun5;
   }
   unit->RTFindTargetPosition(target, unit->found_x, unit->found_z, unit->found_facing);
@@ -592,12 +591,10 @@ int32_t AIT::WSConvoyRun4LoadingExecution() {
 }
 
 bool AIT::BoardTransporter(Entity* entity, Entity* transporter) {
-  const EntityHooks& hooks = GetEntityHooks();
   Entity* carrier = IsInsideCarrier(entity) ? FindAiEntity(entity->state->transpId) : nullptr;
   if (carrier != nullptr) {
-    if (hooks.transferCargo == nullptr) return false;
-    hooks.transferCargo(entity, transporter, carrier);
-  } else if (hooks.goInside == nullptr || !hooks.goInside(entity, transporter->Id(), true)) {
+    Server().TransferCargo(entity, transporter, carrier);
+  } else if (!Server().GoInside(entity, transporter->Id(), true)) {
     return false;
   }
   return entity->state->transpId == transporter->Id();
@@ -633,9 +630,9 @@ int32_t AIT::WSConvoyRun5LoadingExecution() {
   }
   if (cargo == nullptr) {
     // The units to carry are gone: the transporter leaves the building and the convoy's work ends.
-    const EntityHooks& hooks = GetEntityHooks();
-    if (target != nullptr && transporter->state->transpId == target->Id() && hooks.sendEntityOut != nullptr)
-      hooks.sendEntityOut(target, transporter->Id());
+    if (target != nullptr && transporter->state->transpId == target->Id()) {
+      Server().SendEntityOut(target, transporter->Id());
+    }
     returnStack.clear();
     group.moveTargetGroup = nullptr;
     return kGroupEnd;
@@ -655,8 +652,7 @@ int32_t AIT::WSConvoyRun5LoadingExecution() {
       first->state->groupMask = static_cast<uint16_t>(first->state->groupMask & ~(1u << playerIndex));
     }
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  if (target != nullptr && hooks.sendEntityOut != nullptr) hooks.sendEntityOut(target, transporter->Id());
+  if (target != nullptr) Server().SendEntityOut(target, transporter->Id());
   returnStack.clear();
   return kLoadRun;
 }
@@ -790,8 +786,7 @@ int32_t AIT::WSConvoyRun3UnloadingExecution() {
     ++transporter->unload_index;
     return kUnloadRun3;
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.sendEntityOut != nullptr) hooks.sendEntityOut(transporter, id);
+  Server().SendEntityOut(transporter, id);
   if (s.GetCargoId(transporter->unload_index) != id) {
     LogTai("\n\t\t\tTransporter %s unloads %s", transporter->TemplateName(), cargo->TemplateName());
     AssignUnitToGroup(cargo);

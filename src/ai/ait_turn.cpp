@@ -12,12 +12,12 @@
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/player_visibility.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/path_planner.h"
@@ -339,7 +339,6 @@ void AIT::FormScriptedConvoy() {
 
 void AIT::UnloadUnits(int isle) {
   if (isle < 0 || isle >= kIsleCount) return;
-  const EntityHooks& hooks = GetEntityHooks();
   for (uint16_t i = 0; i < ownGroups[isle].Count(); ++i) {
     TAIGroup* group = ownGroups[isle].Get(i);
     if (group == nullptr || group->kind() != kKindGround) continue;
@@ -349,7 +348,7 @@ void AIT::UnloadUnits(int isle) {
       Entity* building = FindAiEntity(unit->state->transpId);
       if (building == nullptr || building->Category() != kCategoryBuilding) continue;
       LogTai("\n Unloading unit %s from free group from building %s ", unit->TemplateName(), building->TemplateName());
-      if (hooks.sendEntityOut != nullptr) hooks.sendEntityOut(building, unit->Id());
+      Server().SendEntityOut(building, unit->Id());
     }
   }
   // Units this AI does not know yet leave the transport units that carry them (not the
@@ -363,7 +362,7 @@ void AIT::UnloadUnits(int isle) {
     if (transporter == nullptr || transporter->Category() != kCategoryUnit || IsInsideCarrier(transporter)) continue;
     const int32_t type = transporter->TypeCode();
     if (type == 1 || type == 9 || type == 36) continue;
-    if (hooks.sendEntityOut != nullptr) hooks.sendEntityOut(transporter, e->Id());
+    Server().SendEntityOut(transporter, e->Id());
     bool aboard = false;
     for (const Entity* cargo : transporter->state->cargo) aboard = aboard || cargo == e;
     if (!aboard) AssignUnitToGroup(e);

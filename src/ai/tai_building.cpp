@@ -8,11 +8,11 @@
 #include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 
 namespace kvz {
 namespace {
@@ -121,8 +121,7 @@ int32_t TAIBuilding::RTCommandAttack(Entity* target) {
   Entity* building = GetEntityTable().FindEntity(entityId);
   if (target == nullptr || building == nullptr) return kStateShotDone;
   GetPlayerCommandTable().ClearCommand(building->Owner());
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.attackUnit) hooks.attackUnit(building, target, nullptr);
+  Server().AttackUnit(building, target, nullptr);
   return RTWaitEndAction();
 }
 

@@ -286,8 +286,7 @@ void LoadFonts() {
 }
 
 void InstallEngineHooks() {
-  InstallGameServerEntityHooks();
-  InstallUnitEntityHooks();
+  InstallGameServerStateHooks();
   InstallInterfaceHooks();
   InstallGroupOrderHooks();
   InstallCameraHooks();

@@ -8,7 +8,6 @@
 #include "base/float_int.h"
 #include "base/log_manager.h"
 #include "buildings/building_service.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
@@ -17,6 +16,7 @@
 #include "game/game_state.h"
 #include "game/movement_cost.h"
 #include "game/user_paths.h"
+#include "net/game_server_services.h"
 #include "units/cargo_rules.h"
 #include "units/service_acts.h"
 
@@ -193,8 +193,7 @@ void BBigAirport::SendOutAlongUserPaths(Entity* building, Entity* unit, bool sen
     const auto& points = path->points;
     for (size_t j = 0; j < points.size(); ++j) {
       if (points[j].target != building->Id()) continue;
-      const EntityHooks& hooks = GetEntityHooks();
-      if (!sentOut && hooks.sendEntityOut) hooks.sendEntityOut(building, unit->Id());
+      if (!sentOut) Server().SendEntityOut(building, unit->Id());
       auto units = std::make_unique<TAIUnitList>(true);
       units->add_with_value(unit, 1);
       AssignUserPath(std::move(units), path.get(), j != 0, nullptr, nullptr, true);

@@ -8,11 +8,11 @@
 #include "base/text_database.h"
 #include "buildings/b_big_airport.h"
 #include "buildings/b_harbor.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 
 namespace kvz {
 namespace {
@@ -51,8 +51,7 @@ std::vector<Entity*> CargoOf(const Entity* entity) {
 }
 
 void SendOut(Entity* building, Entity* unit) {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.sendEntityOut) hooks.sendEntityOut(building, unit->Id());
+  Server().SendEntityOut(building, unit->Id());
   GetGameState().frameFlags |= kFrameFlagRefreshSelection;
 }
 
@@ -189,7 +188,6 @@ void BBigAirport::OnPanelList(BuildingPanelView& panel, int tab, int area, int i
   }
   if (tab != kCargoTab) return;
   Entity* transport = GetEntityTable().FindEntity(self->selectedTransport);
-  const EntityHooks& hooks = GetEntityHooks();
   bool transferred = false;
   if (area == kPanelAreaGrid) {
     const int column = index % kGridColumns;
@@ -204,8 +202,8 @@ void BBigAirport::OnPanelList(BuildingPanelView& panel, int tab, int area, int i
   if (area == kPanelAreaFirstList) {
     // From the selected transport into the building.
     Entity* unit = transport != nullptr ? GetEntityTable().FindEntity(transport->state->GetCargoId(index)) : nullptr;
-    if (unit != nullptr && self->CanLoad(unit->unitTemplate) && hooks.transferCargo) {
-      hooks.transferCargo(unit, self, transport);
+    if (unit != nullptr && self->CanLoad(unit->unitTemplate)) {
+      Server().TransferCargo(unit, self, transport);
       transferred = true;
     }
   } else if (area == kPanelAreaSecondList) {
@@ -214,9 +212,9 @@ void BBigAirport::OnPanelList(BuildingPanelView& panel, int tab, int area, int i
     if (unit == nullptr) return;
     if (transport == nullptr) {
       SendOut(self, unit);
-    } else if (transport->CanLoad(unit->unitTemplate) && hooks.transferCargo) {
+    } else if (transport->CanLoad(unit->unitTemplate)) {
       // From the building into the selected transport.
-      hooks.transferCargo(unit, transport, self);
+      Server().TransferCargo(unit, transport, self);
       transferred = true;
     }
   }

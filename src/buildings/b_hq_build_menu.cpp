@@ -14,12 +14,13 @@
 #include "economy/tubes_net.h"
 #include "entities/action_buffer.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "sound/sound_services.h"
 #include "ui/ui_services.h"
 #include "world/building_placement.h"
@@ -189,8 +190,7 @@ void BHQEconomyMode::OnBuildingTabCommand(int32_t value, int32_t area, int32_t i
     return;
   }
   if (area == 2) {
-    const EntityHooks& hooks = GetEntityHooks();
-    if (hooks.sendEntityOut != nullptr) hooks.sendEntityOut(this, state->GetCargoId(index));
+    Server().SendEntityOut(this, state->GetCargoId(index));
     game.frameFlags |= kFrameFlagRefreshSelection;
     return;
   }
@@ -267,10 +267,7 @@ int32_t BHQEconomyMode::ExecuteCommandOnTarget(Entity* target) {
       creatorsPerBuilding > registeredCreators ? static_cast<uint8_t>(kAllCreators) : static_cast<uint8_t>(creatorsPerBuilding);
   const items_net* net = ItemsNetOf(Owner());
   const int32_t level = net != nullptr ? net->get_upgrade_level(t) : 0;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.createPlacedBuilding != nullptr) {
-    hooks.createPlacedBuilding(t->name.c_str(), Owner(), site.x, site.z, game.placementFacing, wanted, level);
-  }
+  Server().CreatePlacedBuilding(t->name.c_str(), Owner(), site.x, site.z, game.placementFacing, wanted, level);
   game.placementMode = 0;
   commandMode = 0;
   PlayInterfaceSound("build_01_drop.wav");

@@ -10,12 +10,13 @@
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 #include "render/const_anim.h"
 #include "render/math.h"
 #include "ui/ui_services.h"
@@ -143,17 +144,15 @@ void BHQEconomyMode::GetCreatorExitPoint(float out[3]) const {
 
 void BHQEconomyMode::SpawnCreator() {
   if (freeCreators.size() + workingCreatorIds.size() >= static_cast<size_t>(kCreatorsSpawnedMax)) return;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.createEntity == nullptr) return;
   // In a network game the server's headquarters make the drones of every player and announce
   // them: a client that asked too would have another player's refused and its own player's
   // made twice.
-  if (IsNetworkGameRunning() && !(hooks.isNetworkServer && hooks.isNetworkServer())) return;
+  if (IsNetworkClient()) return;
   const float x = state->floatPosition[0] + creatorNodeOffset[0];
   const float z = state->floatPosition[2] + creatorNodeOffset[2];
   const float ground = GetEntityServices().GetGroundHeight(state->floatPosition[0], state->floatPosition[2]);
-  hooks.createEntity("Creator", state->owner, static_cast<int32_t>(x), static_cast<int32_t>(z),
-                     static_cast<int32_t>(ground + creatorNodeOffset[1] - 10.0f), 0);
+  Server().CreatePlacedEntity("Creator", state->owner, static_cast<int32_t>(x), static_cast<int32_t>(z),
+                              static_cast<int32_t>(ground + creatorNodeOffset[1] - 10.0f), 0);
 }
 
 void BHQEconomyMode::PurgeCreatorList() {

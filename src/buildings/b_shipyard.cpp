@@ -6,13 +6,13 @@
 #include <cmath>
 #include <string>
 
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/movement_cost.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
@@ -147,12 +147,9 @@ void BShipyard::LaunchShip() {
     x += local.x;
     z += local.z;
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.createProducedUnit != nullptr) {
-    hooks.createProducedUnit(head->name.c_str(), state->owner, static_cast<int32_t>(x), static_cast<int32_t>(z), -1,
-                             (state->facing - 2) & 7, kNoCarriedStructure,
-                             ProducedUnitUpgradeLevel(state->owner, head));
-  }
+  Server().CreateProducedUnit(head->name.c_str(), state->owner, static_cast<int32_t>(x), static_cast<int32_t>(z), -1,
+                              (state->facing - 2) & 7, kNoCarriedStructure,
+                              ProducedUnitUpgradeLevel(state->owner, head));
   launched = 1;
 }
 

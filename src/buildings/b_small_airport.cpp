@@ -8,7 +8,8 @@
 #include "base/text_database.h"
 #include "buildings/building_service.h"
 #include "entities/action_buffer.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
@@ -45,7 +46,6 @@ void BSmallAirport::CollectServiceTargets() {
   const Grid* grid = RunningWorldGrid();
   if (grid != nullptr) {
     const uint32_t localTeam = TeamMaskOf(GetGameState().localPlayer);
-    const EntityHooks& hooks = GetEntityHooks();
     const float pad[3] = {static_cast<float>(state->position[0]), static_cast<float>(state->position[1]),
                           static_cast<float>(state->position[2])};
     std::vector<const Entity*> seen;
@@ -56,7 +56,7 @@ void BSmallAirport::CollectServiceTargets() {
           e->unitTemplate->movementKind != static_cast<int32_t>(MoveKind::Air)) {
         continue;
       }
-      if (hooks.isAirborne == nullptr || hooks.isAirborne(e)) continue;
+      if (IsAirborneEntity(e)) continue;
       const int32_t need = ServiceNeedOf(*e, state->owner);
       if (need != 0 && e->FootprintDistance(pad, true) <= kServiceReach) serviceList->add_with_value(e, need);
     }

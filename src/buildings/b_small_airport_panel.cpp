@@ -6,7 +6,7 @@
 #include "base/text_database.h"
 #include "buildings/b_small_airport.h"
 #include "entities/engine_links.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"

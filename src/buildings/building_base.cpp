@@ -17,7 +17,6 @@
 #include "economy/items_net.h"
 #include "economy/tubes_net.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
@@ -25,6 +24,7 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "world/grid.h"
@@ -57,19 +57,11 @@ BHQEconomyMode* BuildingBase::OwnerHQ() const { return dynamic_cast<BHQEconomyMo
 // ---------------------------------------------------------------- game server
 
 int32_t BuildingEntityCommand(EntityID id, int32_t command, int32_t argument) {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.entityCommand) return hooks.entityCommand(id, command, argument);
-  Entity* entity = GetEntityTable().FindEntity(id);
-  return entity ? entity->ApplyNetCommand(command, argument) : 0;
+  return Server().EntityCommand(id, command, argument);
 }
 
 void BuildingDestroyEntity(EntityID id) {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.destroyEntity) {
-    hooks.destroyEntity(id);
-  } else if (Entity* entity = GetEntityTable().FindEntity(id)) {
-    entity->Destroy(-1.0f);
-  }
+  Server().DestroyEntity(id);
 }
 
 void BuildingBase::ApplyClassNetCommand(int32_t command, int32_t argument) {

@@ -13,7 +13,7 @@
 #include "economy/items_net.h"
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/technology.h"
 #include "entities/unit_template.h"
@@ -21,6 +21,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 
 namespace kvz {
 
@@ -426,8 +427,7 @@ void BuildingBase::OnListClick(BuildingPanelView& panel, int tab, int area, int 
   if (tabIcon == kTabUnitsInside) {
     if (area != kPanelAreaSecondList) return;
     const EntityID cargo = b->state->GetCargoId(index);
-    const EntityHooks& hooks = GetEntityHooks();
-    if (cargo != kNoEntity && hooks.sendEntityOut) hooks.sendEntityOut(b, cargo);
+    if (cargo != kNoEntity) Server().SendEntityOut(b, cargo);
     RefreshSelection();
   } else if (tabIcon == kTabPanelList) {
     b->OnPanelListCommand(item, area, index);

@@ -15,13 +15,13 @@
 #include "economy/player_economy.h"
 #include "entities/combat_math.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 #include "render/const_anim.h"
 
 namespace kvz {
@@ -129,7 +129,6 @@ void BuildingBase::UpdateProduction(float now) {
   if (used[kCreationElapsed] >= total) {
     const UnitTemplate* placed = structures ? FindTemplateByTypeCode(kTypeKlaywor) : head;
     const char* name = structures ? "Klaywor" : head->name.c_str();
-    const EntityHooks& hooks = GetEntityHooks();
     Entity* unit = nullptr;
     // The unit is made (here, or by the server of a network game that answers null).
     bool made = false;
@@ -138,9 +137,7 @@ void BuildingBase::UpdateProduction(float now) {
     const int32_t upgrade = ProducedUnitUpgradeLevel(state->owner, head);
     const auto carried = static_cast<uint16_t>(structures ? GetTypeCodeByTemplateName(head->name) : kNoCarriedStructure);
     auto create = [&](int32_t x, int32_t z, int32_t height, int32_t facing) {
-      return hooks.createProducedUnit != nullptr
-                 ? hooks.createProducedUnit(name, state->owner, x, z, height, facing, carried, upgrade)
-                 : nullptr;
+      return Server().CreateProducedUnit(name, state->owner, x, z, height, facing, carried, upgrade);
     };
     if (head->typeCode == kTypeCreator || state->creationTarget == kNoEntity) {
       if (placementRetryDelay > 0.0f) {

@@ -7,13 +7,14 @@
 #include "base/log_manager.h"
 #include "economy/economy_services.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/alliance_players.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 #include "units/service_acts.h"
 
 namespace kvz {

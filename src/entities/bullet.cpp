@@ -8,7 +8,8 @@
 #include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
@@ -44,12 +45,6 @@ void IntegerPosition(const Entity& e, float out[3]) {
   out[0] = static_cast<float>(e.state->position[0]);
   out[1] = static_cast<float>(e.state->position[1]);
   out[2] = static_cast<float>(e.state->position[2]);
-}
-
-bool InTheAirAsTarget(const Entity& t) {
-  if (t.unitTemplate == nullptr || t.unitTemplate->movementKind != 0) return false;
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(&t) : true;
 }
 
 int32_t TileRangeIndex(int64_t g) { return static_cast<int32_t>(std::clamp<int64_t>(g, 0, kGridTilesPerSide - 1)); }
@@ -144,7 +139,7 @@ void Bullet::Fire(Entity& a, const float aimed[3], int kind, Entity* target) {
 void Bullet::Aim(Entity& a, const float aimed[3], Entity* target, float impact[3]) {
   float from[3];
   IntegerPosition(a, from);
-  const bool nashornAtAircraft = a.TypeCode() == kTypeNashorn && target != nullptr && InTheAirAsTarget(*target);
+  const bool nashornAtAircraft = a.TypeCode() == kTypeNashorn && target != nullptr && IsFlyingAircraft(target);
   if ((a.state->flags & kStateFacingSectorFire) == 0 || nashornAtAircraft) {
     fireDirection_ = a.state->facing;
     turnCostActionPoints_ = 0;

@@ -8,13 +8,14 @@
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/movement_cost.h"
+#include "net/game_server_services.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
 
@@ -44,8 +45,7 @@ bool InTheAir(const Entity& e) {
   if (e.unitTemplate == nullptr || e.Category() != kCategoryUnit || e.unitTemplate->movementKind != kAirMovementKind) {
     return false;
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(&e) : true;
+  return IsAirborneEntity(&e);
 }
 
 int32_t FootprintHeight(const Entity& e) {
@@ -514,8 +514,7 @@ Bullet* CombatMath::ResolveAttackRecord(std::unique_ptr<AttackRecord> record) co
       LogTai("\n The attacker's last attack, removing it");
       attackers.remove_at(0);
     }
-    const EntityHooks& hooks = GetEntityHooks();
-    return hooks.attackUnit ? hooks.attackUnit(attacker, target, std::move(record)) : nullptr;
+    return Server().AttackUnit(attacker, target, std::move(record));
   }
 }
 

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "ai/ai_services.h"
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/mesh_entity.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
@@ -23,6 +24,7 @@
 #include "game/game_state.h"
 #include "game/shared_constants.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/math.h"
@@ -31,8 +33,6 @@
 
 namespace kvz {
 namespace {
-
-EntityHooks& Hooks() { return GetEntityHooks(); }
 
 // A service panel's icon grid has 4 columns and 16 rows.
 constexpr int32_t kServicePanelCells = 64;
@@ -70,10 +70,9 @@ void LeaveTransportCargo(Entity* entity) {
 
 void LeaveTacticalAiGroups(Entity* entity) {
   EntityState& s = *entity->state;
-  const EntityHooks& hooks = GetEntityHooks();
   for (int slot = 0; slot < kTacticalAiSlots; ++slot) {
     if (s.tacticalAiGroups[slot] == nullptr) continue;
-    if (hooks.removeFromTaiGroup) hooks.removeFromTaiGroup(s.tacticalAiGroups[slot], entity);
+    ComputerPlayers().RemoveFromTaiGroup(s.tacticalAiGroups[slot], entity);
     s.tacticalAiGroups[slot] = nullptr;
     s.groupMask = static_cast<uint16_t>(s.groupMask & ~(1u << slot));
   }
@@ -418,7 +417,7 @@ int32_t Entity::GetCommandForTarget(Entity* target) {
       return target && GetPlayerRelation(target->Owner()) == 1 && IsAttackable(target) ? kTargetAttack
                                                                                         : kTargetRefused;
     case kCommandModeMove:
-      return Hooks().gridMoveTargetFlag && Hooks().gridMoveTargetFlag() ? kTargetMove : kTargetRefused;
+      return GridMoveTargetFlag() ? kTargetMove : kTargetRefused;
     case kCommandModeGetIn:
       return target && state->transporters->contains(target) ? kTargetGetIn : kTargetRefused;
     case kCommandModeRepair:
@@ -640,7 +639,7 @@ void Entity::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosi
   for (Entity* cargo : state->cargo) {
     if (cargo != nullptr) cargo->StandAboardAt(x, z, height);
   }
-  if (relink && Hooks().gridUnregister) Hooks().gridUnregister(this);
+  if (relink) GridUnregisterEntity(this);
   state->position[0] = x;
   state->position[1] = height;
   state->position[2] = z;
@@ -650,7 +649,7 @@ void Entity::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPosi
     state->floatPosition[2] = static_cast<float>(z);
   }
   ComputeFootprintCells();
-  if (relink && Hooks().gridRegister) Hooks().gridRegister(this);
+  if (relink) GridRegisterEntity(this);
 }
 
 void Entity::SetFacing(int32_t facing, bool setRotation) {

@@ -8,7 +8,7 @@
 #include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_rules.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
@@ -16,9 +16,11 @@
 #include "game/group_orders.h"
 #include "game/shared_constants.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/world_services.h"
 #include "ui/ui_services.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -31,13 +33,8 @@ constexpr const char* kWaterExitNode = "_waterpos";
 constexpr uint32_t kSendOutWaitSingle = 2000;
 constexpr uint32_t kSendOutWaitNetwork = 10000;
 
-bool IsNetworkClient() {
-  const EntityHooks& hooks = GetEntityHooks();
-  return IsNetworkGameRunning() && !(hooks.isNetworkServer && hooks.isNetworkServer());
-}
-
 void SetGridMode(Entity* entity, int mode) {
-  if (GetEntityHooks().gridSetMode) GetEntityHooks().gridSetMode(entity, mode);
+  GridSetEntityMode(entity, mode);
   entity->state->SetGridMode(mode);
 }
 
@@ -73,15 +70,14 @@ bool Entity::GoInside(EntityID transportId, bool checkSpace) {
   if (transport->state->AddCargo(state->entityId) == 0) return false;
   RecalculateParameters();
   const int32_t unitType = UnitTypeOf();
-  if ((unitType == kLightGroundUnit || unitType == kHeavyGroundUnit || unitType == kStaticUnit) &&
-      GetEntityHooks().removeFromAllGroupOrders) {
-    GetEntityHooks().removeFromAllGroupOrders(this);
+  if (unitType == kLightGroundUnit || unitType == kHeavyGroundUnit || unitType == kStaticUnit) {
+    RemoveFromAllGroupOrders(this);
   }
   RemoveFromDigitGroups(this);
   if (GetGameState().selectionHead == this) {
     Missions().OnObjectDeselected(this);
     ClearSelectionChain();
-    if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
+    GridClearRangeDisplay();
   }
   return true;
 }
@@ -150,7 +146,6 @@ bool Entity::SendEntityOut(EntityID cargoId, CargoExitRecord* record) {
 bool Entity::TakeCargoFromTransport(float fraction) {
   Entity* transport = state->transpId == kNoEntity ? nullptr : GetEntityTable().FindEntity(state->transpId);
   if (transport == nullptr || state->cargoCapacity == 0) return true;
-  const EntityHooks& hooks = GetEntityHooks();
   for (;;) {
     Entity* next = nullptr;
     for (Entity* carried : transport->state->cargo) {
@@ -162,7 +157,7 @@ bool Entity::TakeCargoFromTransport(float fraction) {
     if (next == nullptr) break;
     const EntityID id = next->Id();
     transport->state->RemoveCargo(id);
-    if (hooks.goInside == nullptr || !hooks.goInside(next, state->entityId, false)) {
+    if (!Server().GoInside(next, state->entityId, false)) {
       // Nothing may be left outside every cargo and off the grid: it goes back.
       LogGeneral("Entity::TakeCargoFromTransport: 0x%08x could not go inside 0x%08x\n", id, state->entityId);
       transport->state->AddCargo(id);
@@ -188,7 +183,7 @@ bool Entity::SendOutFirstCargo() {
   sendOutRetryTick = now;
   sendOutRetryId = firstId;
   if (state->model == nullptr || first == nullptr || GetEntityTable().FindEntity(firstId) == nullptr) return true;
-  if (GetEntityHooks().sendEntityOut) GetEntityHooks().sendEntityOut(this, firstId);
+  Server().SendEntityOut(this, firstId);
   return false;
 }
 

@@ -14,7 +14,8 @@
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/object_creation.h"
@@ -80,12 +81,6 @@ float DestructionSeconds(const Entity& e) {
   }
   if (IsInfantryTypeCode(type)) return 0.04f * static_cast<float>(links::FrameCount(e.state->model) - 1) + 36.0f;
   return 0.1f;
-}
-
-bool CountsAsAirborne(const Entity& e) {
-  if (e.unitTemplate == nullptr || e.unitTemplate->movementKind != 0) return false;
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(&e) : true;
 }
 
 // The voice of a surviving hit on the local player's unit or building.
@@ -198,8 +193,6 @@ std::string ScrapTemplateName(const Entity& e) {
 
 void LeaveScrap(Entity& e) {
   if (!IsUnitOrBuilding(e) || e.unitTemplate == nullptr || !MakesThingsHere(e) || !LeavesScrap(e)) return;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.createScrapHeap == nullptr) return;
   const ScrapResources amounts = ScrapAmounts(e);
   const std::string name = ScrapTemplateName(e);
   const int32_t facing = platform::Rand() % 8;
@@ -216,7 +209,7 @@ void LeaveScrap(Entity& e) {
     x = static_cast<int32_t>(place[0]);
     z = static_cast<int32_t>(place[2]);
   }
-  hooks.createScrapHeap(name.c_str(), kScrapOwner, x, z, facing, amounts);
+  Server().CreateScrapHeap(name.c_str(), kScrapOwner, x, z, facing, amounts);
 }
 
 // An entity of the neutral effects owner at a point with a random facing.
@@ -261,7 +254,6 @@ void Entity::TakeDamage(int32_t damage, Entity* attacker) {
     PlayerRecord* owner = GetGameState().Player(state->owner);
     if (owner && (owner->missionFlags & kPlayerUndestroyableEhq) != 0) damage = 0;
   }
-  const EntityHooks& hooks = GetEntityHooks();
   if (state->health <= damage) {
     state->health = 0;
     // The economy forgets a destroyed building in Destroy, once.
@@ -269,7 +261,7 @@ void Entity::TakeDamage(int32_t damage, Entity* attacker) {
     GetPlayerVisibility().RecomputeForPlayer(state->owner);
     Missions().OnObjectDestroyed(this);
     GetGameState().frameFlags |= kFrameFlagRefreshSelection;
-    if (MakesThingsHere(*this) && hooks.attackUnit) hooks.attackUnit(this, nullptr, nullptr);
+    if (MakesThingsHere(*this)) Server().AttackUnit(this, nullptr, nullptr);
     if (IsUnitOrBuilding(*this)) Server().RecordUnitStatistic(this, false);
     if (IsLocal(*this) && IsUnitOrBuilding(*this)) {
       const bool unit = Category() == kCategoryUnit;
@@ -364,7 +356,7 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
   if (Ui().ActionPanelShows(this)) Ui().CloseActionPanel();
   float progress = 1.0f;
   if (state->destructionTime > 0.0f) progress = (now - state->destructionTimeBegin) / state->destructionTime;
-  const bool airborne = UnitTypeOf() == kAirUnit && state->model != nullptr && CountsAsAirborne(*this);
+  const bool airborne = UnitTypeOf() == kAirUnit && state->model != nullptr && IsFlyingAircraft(this);
   const bool sinking = UnitTypeOf() == kWaterUnit && state->model != nullptr;
   if (state->destructionTime == 0.0f || progress > 1.0f) {
     state->SetDead(true);
@@ -446,8 +438,7 @@ void Entity::GainExperienceFromShot(const Bullet& shot) {
     if (i != largest) gain /= static_cast<float>(count);
     SetExperience(state->experience + gain);
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.setEntityValue) hooks.setEntityValue(state->entityId, 27, static_cast<int32_t>(state->experience));
+  Server().SetEntityValue(state->entityId, 27, static_cast<int32_t>(state->experience));
   if (IsLocal(*this)) UpdatePanel();
 }
 

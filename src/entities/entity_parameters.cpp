@@ -7,7 +7,7 @@
 #include "economy/economy_services.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"

@@ -9,7 +9,7 @@
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
@@ -17,6 +17,7 @@
 #include "game/game_tick.h"
 #include "game/node_effects.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "render/screen_marks.h"
 #include "ui/ui_services.h"
 
@@ -148,15 +149,12 @@ void UpdatePlayerEntities(PlayerRecord& record, float gameTime, uint32_t team, s
 // real was lost (not an explosion or a rocket).
 bool DeleteDeadEntity(Entity* entity) {
   GameStateStruct& game = GetGameState();
-  const EntityHooks& hooks = GetEntityHooks();
   LogGeneral("%s:%d: Deleting entity %8x\n", SourceTreePath(__FILE__), __LINE__, entity->Id());
   if (game.selectionHead && game.selectionHead->state->attackable) {
     game.selectionHead->state->attackable->clear_entry(entity);
   }
   int32_t type = entity->TypeCode();
-  if (type == kTypeHQEconomyMode && !entity->state->lossKeepsMission && hooks.onKeyEntityLost) {
-    hooks.onKeyEntityLost(entity);
-  }
+  if (type == kTypeHQEconomyMode && !entity->state->lossKeepsMission) Server().OnKeyEntityLost(entity);
   if (entity->hintWindow) entity->HideHint();
   GetBulletList().ForgetEntity(entity);
   ForgetHoverEntity(entity);
@@ -164,7 +162,7 @@ bool DeleteDeadEntity(Entity* entity) {
   ForgetScreenMarksOf(entity);
   bool real = type != kTypeExplosion && type != kTypeRocket;
   RemoveEntityFromPlayer(entity);
-  if (real && hooks.checkPlayerEliminated) hooks.checkPlayerEliminated(entity);
+  if (real) Server().CheckPlayerEliminated(entity);
   if (type != kTypeHQEconomyMode) {
     DestroyEntityObject(entity);
   } else {

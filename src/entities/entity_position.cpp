@@ -6,7 +6,7 @@
 
 #include "entities/engine_links.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/unit_projection.h"
@@ -18,6 +18,7 @@
 #include "render/model_draw.h"
 #include "render/renderer.h"
 #include "render/world_services.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -50,11 +51,6 @@ void CornerOffsets(const Entity& e, int facing, float out[4][2]) {
   }
 }
 
-bool Airborne(const Entity& e) {
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(&e) : true;
-}
-
 }  // namespace
 
 void FacingSinCos(int facing, float& sine, float& cosine) {
@@ -63,7 +59,7 @@ void FacingSinCos(int facing, float& sine, float& cosine) {
 }
 
 void Entity::UnlinkFromWorld() {
-  if (GetEntityHooks().gridUnregister) GetEntityHooks().gridUnregister(this);
+  GridUnregisterEntity(this);
 }
 
 float Entity::FootprintDistance(const float point[3], bool withHeights) {
@@ -79,7 +75,7 @@ float Entity::FootprintDistanceAt(const float P[3], int facing, const float Q[3]
   const float dx = Q[0] - P[0], dz = Q[2] - P[2];
   const int32_t unitType = UnitTypeOf();
   const bool onGround = unitType == kLightGroundUnit || unitType == kHeavyGroundUnit ||
-                        (unitType == kAirUnit && !Airborne(*this));
+                        (unitType == kAirUnit && !IsAirborneEntity(this));
   const float eye[3] = {P[0], P[1] + 1.5f, P[2]};
   auto toEye = [&] {
     return withHeights ? Length3(Q[0] - eye[0], Q[1] - eye[1], Q[2] - eye[2]) : Length3(dx, 0.0f, dz);

@@ -3,11 +3,11 @@
 
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "render/world_services.h"
+#include "units/group_unit_services.h"
 
 namespace kvz {
 
@@ -25,8 +25,7 @@ bool IsInsideBunker(const Entity* e) {
 }
 
 bool IsAirborneEntity(const Entity* e) {
-  const EntityHooks& hooks = GetEntityHooks();
-  return hooks.isAirborne ? hooks.isAirborne(e) : true;
+  return GroupUnits().IsAirborne(*e);
 }
 
 bool IsFlyingAircraft(const Entity* e) {

@@ -6,7 +6,7 @@
 
 #include "base/float_pi.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"

@@ -9,7 +9,7 @@
 #include "base/text_database.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
@@ -106,7 +106,7 @@ void CloseActionPanelAndDeselect() {
 }
 
 void ClearRangeDisplay() {
-  if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
+  GridClearRangeDisplay();
 }
 
 int32_t ScreenHeight() { return Cr().screenHeight; }

@@ -9,7 +9,7 @@
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"

@@ -6,7 +6,7 @@
 #include "base/log_manager.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
@@ -399,8 +399,6 @@ void InstallGroupOrderHooks() {
   GameStateHooks& state = GetGameStateHooks();
   state.createGroupOrders = [](int) { return new GroupOrderList(); };
   state.destroyGroupOrders = [](GroupOrderList* list) { delete list; };
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.removeFromAllGroupOrders = RemoveFromAllGroupOrders;
 }
 
 }  // namespace kvz

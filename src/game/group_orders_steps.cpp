@@ -9,13 +9,13 @@
 #include "base/log_manager.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/group_orders.h"
+#include "net/game_server_services.h"
 #include "units/group_unit_services.h"
 #include "world/grid.h"
 
@@ -587,7 +587,7 @@ int GroupOrder::AttackTurn() {
   if (Entity* unit = UnitAtCursor()) {
     if (GroupUnits().CanFireAt(*unit, *target)) {
       movedThisPass_ = true;
-      if (GetEntityHooks().attackUnit) GetEntityHooks().attackUnit(unit, target, nullptr);
+      Server().AttackUnit(unit, target, nullptr);
     }
   }
   ++cursor_;
@@ -677,7 +677,7 @@ int GroupOrder::LoadTurn() {
     if (target == nullptr) return kOrderFinished;
     const double near = 1.5 * (LargerSide(target) + LargerSide(unit));
     if (static_cast<double>(Distance2(unit, target)) < near * near && target->CanLoad(unit->unitTemplate)) {
-      if (GetEntityHooks().goInside) GetEntityHooks().goInside(unit, target_, true);
+      Server().GoInside(unit, target_, true);
       EnterInsidePhase();
     } else {
       int32_t x = 0, z = 0, facing = 0;
@@ -724,7 +724,7 @@ int GroupOrder::ApproachPhase() {
     if (!reaches) return PassOver();
     const double near = 1.5 * (LargerSide(target) + LargerSide(unit));
     if (static_cast<double>(Distance2(unit, target)) < near * near) {
-      if (GetEntityHooks().goInside) GetEntityHooks().goInside(unit, target_, true);
+      Server().GoInside(unit, target_, true);
     } else {
       int32_t x = 0, z = 0, facing = 0;
       units.FindTargetPosition(*unit, *target, x, z, facing);
@@ -773,7 +773,7 @@ int GroupOrder::InsidePhase() {
       target->Recharge(unit->Id(), -1);
       target->Repair(unit->Id(), -1);
       target->Upgrade(unit->Id(), -1);
-      if (GetEntityHooks().sendEntityOut) GetEntityHooks().sendEntityOut(target, unit->Id());
+      Server().SendEntityOut(target, unit->Id());
     }
   } else if (unit != nullptr && type_ == kGroupOrderUnload) {
     if (!unit->SendOutFirstCargo()) return kOrderRunning;

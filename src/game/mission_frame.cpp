@@ -12,7 +12,7 @@
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
@@ -30,6 +30,7 @@
 #include "game/turns.h"
 #include "game/user_paths.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "net/net_services.h"
 #include "render/render_services.h"
 #include "render/world_services.h"
@@ -170,7 +171,7 @@ void RunQueuedAttack() {
     game.queuedAttack = false;
     return;
   }
-  if (GetEntityHooks().attackUnit) GetEntityHooks().attackUnit(attacker, target, nullptr);
+  Server().AttackUnit(attacker, target, nullptr);
 }
 
 // Step 6: the selection changed: the move range, the panels and the queued attack follow.

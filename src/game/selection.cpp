@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
@@ -13,6 +12,7 @@
 #include "game/user_paths.h"
 #include "render/cr_context.h"
 #include "render/renderer.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -81,7 +81,7 @@ bool InsideGroundShape(const DragBox& box, float x, float z) {
 }
 
 void BoxSelect() {
-  if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
+  GridClearRangeDisplay();
   const bool add = CtrlHeld();
   if (!add) ClearSelectionChain();
   const DragBox& ground = GetDragBox();

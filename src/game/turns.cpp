@@ -11,7 +11,6 @@
 #include "economy/economy_services.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
@@ -23,6 +22,7 @@
 #include "net/game_server_services.h"
 #include "sound/sound_services.h"
 #include "ui/ui_services.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -49,12 +49,11 @@ void EndSide(int player, PlayerRecord& record) {
     ComputerPlayers().CloseTurn(player);
     Ui().AddListMessage(MessageListId::kComputerPlayers, "TAI end of turn", false);
   }
-  const EntityHooks& hooks = GetEntityHooks();
   for (Entity* e = record.entityList; e != nullptr; e = e->nextOfOwner) {
     e->state->flags &= ~static_cast<uint32_t>(kStateHitThisTurn | kStateHitLastTurn);
     e->ClearActionCommands();
     for (Entity* cargo : e->state->cargo) {
-      if (cargo && hooks.gridSetMode) hooks.gridSetMode(cargo, 2);
+      if (cargo) GridSetEntityMode(cargo, 2);
     }
   }
 }
@@ -139,7 +138,7 @@ void StartAllianceTurn(int alliance, uint32_t seconds, bool quiet) {
 
   if (Ui().HasBottomBar()) {
     Ui().TurnTimerStart(static_cast<int32_t>(std::min<uint32_t>(seconds, INT32_MAX)));
-    if (GetEntityHooks().gridClearRangeDisplay) GetEntityHooks().gridClearRangeDisplay();
+    GridClearRangeDisplay();
     game.oneMinuteWarningArmed = false;
     Ui().TurnTimerSetActive(LocalAlliance() == alliance);
 

@@ -13,7 +13,6 @@
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
@@ -39,6 +38,7 @@
 #include "mission/object_files.h"
 #include "mission/save_game.h"
 #include "mission/spawn_points.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "platform/window/cursor.h"
 #include "render/cr_context.h"
@@ -252,7 +252,7 @@ void DistributeExperience() {
   const float now = GetFrameState().GameTime();
   Grid* grid = RunningWorldGrid();
   const bool network = IsNetworkGameRunning();
-  const bool server = GetEntityHooks().isNetworkServer != nullptr && GetEntityHooks().isNetworkServer();
+  const bool server = Server().IsNetworkServer();
   ForEachEntity([&](int p, Entity* e) {
     PlayerRecord& record = *game.Player(p);
     EntityState& s = *e->state;

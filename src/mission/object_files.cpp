@@ -20,7 +20,7 @@
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
@@ -427,10 +427,9 @@ Entity* CreateObjectUnit(const char* templateName, int player, EntityID id,
 
   entity->UpdateHealthWarnings();
   Ui().RefreshQuickIcons();
-  const EntityHooks& hooks = GetEntityHooks();
 
   const bool network = IsNetworkGameRunning();
-  const bool onServer = hooks.isNetworkServer != nullptr && hooks.isNetworkServer();
+  const bool onServer = Server().IsNetworkServer();
   entity->computerRunHere =
       (record->control == kPlayerComputer && (!network || onServer)) || player == game.localPlayer;
   if (!IsDroneOrRocket(type)) {
@@ -479,7 +478,7 @@ void InitObjectUnit(Entity* entity) {
                  unitTemplate->name.c_str());
     }
   }
-  if (GetEntityHooks().gridRegister) GetEntityHooks().gridRegister(entity);
+  GridRegisterEntity(entity);
   entity->RecalculateParameters();
 
   if (world && entity->Category() == kCategoryUnit) {

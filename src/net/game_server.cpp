@@ -20,7 +20,7 @@
 #include "entities/combat_math.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/object_creation.h"
@@ -124,67 +124,51 @@ EntityCreateInfo PlacedCreateInfo(const char* templateName, int owner, int32_t x
 
 }  // namespace
 
-void InstallGameServerEntityHooks() {
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.isNetworkGame = [] { return GetGameServer().IsNetworkGame(); };
-  hooks.isNetworkServer = [] { return GetGameServer().GetMode() == GameServer::Mode::kServer; };
-  hooks.onKeyEntityLost = [](Entity* entity) { GetGameServer().OnKeyEntityLost(entity); };
-  hooks.checkPlayerEliminated = [](Entity* entity) { GetGameServer().CheckPlayerEliminated(entity); };
-  hooks.goInside = [](Entity* entity, EntityID transport, bool checkSpace) {
-    return GetGameServer().GoInside(entity, transport, checkSpace);
-  };
-  hooks.sendEntityOut = [](Entity* transport, EntityID cargo) { return GetGameServer().SendEntityOut(transport, cargo); };
-  hooks.transferCargo = [](Entity* cargo, Entity* to, Entity* from) { GetGameServer().TransferCargo(cargo, to, from); };
+void InstallGameServerStateHooks() {
   // The unit speed chosen in the options reaches every computer.
   GetGameStateHooks().sendPlayerSetting = [](int player, int setting, int value) {
     GetGameServer().SendUnitSpeed(player, setting, value);
   };
-  hooks.attackUnit = [](Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) {
-    return GetGameServer().AttackUnit(attacker, target, std::move(group));
-  };
-  hooks.createScrapHeap = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
-                             const ScrapResources& amounts) {
-    // A heap lies on the surface.
-    EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
-    info.scrap[0] = amounts.water;
-    info.scrap[1] = amounts.energy;
-    info.scrap[2] = amounts.steel;
-    info.scrap[3] = amounts.highSteel;
-    return GetGameServer().CreateEntity(info);
-  };
-  hooks.setEntityValue = [](EntityID id, int32_t key, int32_t value) { GetGameServer().SetEntityValue(id, key, value); };
-  hooks.entityCommand = [](EntityID id, int32_t command, int32_t argument) {
-    return GetGameServer().EntityCommand(id, command, argument);
-  };
-  hooks.serviceAct = [](EntityID server, int32_t command, EntityID target, int32_t amount) {
-    GetGameServer().SendServiceAct(server, command, target, amount);
-  };
-  hooks.destroyEntity = [](EntityID id) { GetGameServer().DestroyEntity(id); };
-  hooks.createEntity = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
-                          int32_t facing) {
-    return GetGameServer().CreateEntity(PlacedCreateInfo(templateName, owner, x, z, height, facing));
-  };
-  hooks.createProducedUnit = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
-                                int32_t facing, uint16_t carriedTypeCode, int32_t upgradeLevel) {
-    EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, height, facing);
-    info.carriedTypeCode = carriedTypeCode;
-    info.upgradeLevel = upgradeLevel;
-    return GetGameServer().CreateEntity(info);
-  };
-  hooks.createDeployedEntity = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t facing) {
-    EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
-    info.placement = 0;
-    return GetGameServer().CreateEntity(info);
-  };
-  hooks.createPlacedBuilding = [](const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
-                                  uint8_t creatorsWanted, int32_t upgradeLevel) {
-    EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
-    // Placed (not -1): the game server lays the building out as a construction site.
-    info.placement = 0;
-    info.creatorsWanted = creatorsWanted;
-    info.upgradeLevel = upgradeLevel;
-    return GetGameServer().CreateEntity(info);
-  };
+}
+
+Entity* GameServer::CreateScrapHeap(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
+                                    const ScrapResources& amounts) {
+  // A heap lies on the surface.
+  EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
+  info.scrap[0] = amounts.water;
+  info.scrap[1] = amounts.energy;
+  info.scrap[2] = amounts.steel;
+  info.scrap[3] = amounts.highSteel;
+  return CreateEntity(info);
+}
+
+Entity* GameServer::CreatePlacedEntity(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                                       int32_t facing) {
+  return CreateEntity(PlacedCreateInfo(templateName, owner, x, z, height, facing));
+}
+
+Entity* GameServer::CreateProducedUnit(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                                       int32_t facing, uint16_t carriedTypeCode, int32_t upgradeLevel) {
+  EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, height, facing);
+  info.carriedTypeCode = carriedTypeCode;
+  info.upgradeLevel = upgradeLevel;
+  return CreateEntity(info);
+}
+
+Entity* GameServer::CreateDeployedEntity(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing) {
+  EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
+  info.placement = 0;
+  return CreateEntity(info);
+}
+
+Entity* GameServer::CreatePlacedBuilding(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
+                                         uint8_t creatorsWanted, int32_t upgradeLevel) {
+  EntityCreateInfo info = PlacedCreateInfo(templateName, owner, x, z, -1, facing);
+  // Placed (not -1): the game server lays the building out as a construction site.
+  info.placement = 0;
+  info.creatorsWanted = creatorsWanted;
+  info.upgradeLevel = upgradeLevel;
+  return CreateEntity(info);
 }
 
 GameServer::Mode GameServer::GetMode() const {

@@ -177,7 +177,8 @@ class GameServer : public GameServerServices {
   Mode GetMode() const;
   // The program-wide network-game byte (NetworkGameFlag) is the one record of a running network
   // game; the game server reads it like every other part of the program.
-  bool IsNetworkGame() const { return NetworkGameFlag() != 0; }
+  bool IsNetworkGame() const override { return NetworkGameFlag() != 0; }
+  bool IsNetworkServer() const override { return GetMode() == Mode::kServer; }
   void SetDriver(INetDriver* driver) { driver_ = driver; }
   INetDriver* Driver() const { return driver_; }
   // The program's own driver over the process's sockets, the one in use unless a test sets
@@ -328,31 +329,41 @@ class GameServer : public GameServerServices {
   // Creates an entity where and as the record says; null while paused outside message
   // handling, or when it cannot be created.
   Entity* CreateEntity(const EntityCreateInfo& info);
+  // The creations the entities ask for, as records of CreateEntity.
+  Entity* CreateScrapHeap(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
+                          const ScrapResources& amounts) override;
+  Entity* CreatePlacedEntity(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                             int32_t facing) override;
+  Entity* CreateProducedUnit(const char* templateName, int owner, int32_t x, int32_t z, int32_t height,
+                             int32_t facing, uint16_t carriedTypeCode, int32_t upgradeLevel) override;
+  Entity* CreateDeployedEntity(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing) override;
+  Entity* CreatePlacedBuilding(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
+                               uint8_t creatorsWanted, int32_t upgradeLevel) override;
   // Entity::ApplyNetValue of the entity with that id.
-  void SetEntityValue(EntityID id, int32_t key, int32_t value);
+  void SetEntityValue(EntityID id, int32_t key, int32_t value) override;
   // Entity::ApplyNetCommand of the entity; 0 when it is not found.
   int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) override;
   // In a network game, tells every other computer that the server entity served the target with
   // this amount (entity command sub-kind 4 with {target, amount}); nothing in single player,
   // where the act has been applied already.
-  void SendServiceAct(EntityID server, int32_t command, EntityID target, int32_t amount);
+  void SendServiceAct(EntityID server, int32_t command, EntityID target, int32_t amount) override;
   // The entity dies at once (Entity::Destroy with -1.0); in a network game every other computer
   // is told.
-  void DestroyEntity(EntityID id);
+  void DestroyEntity(EntityID id) override;
   // An economy headquarters was deleted by the entity pass.
-  void OnKeyEntityLost(Entity* entity);
+  void OnKeyEntityLost(Entity* entity) override;
   // An entity (not an explosion or rocket) was deleted by the entity pass.
-  void CheckPlayerEliminated(Entity* entity);
+  void CheckPlayerEliminated(Entity* entity) override;
 
   // -------------------------------------------------------------- cargo
   // The entity goes into the target (Entity::GoInside): false for a missing entity or target.
-  bool GoInside(Entity* entity, EntityID target, bool checkSpace);
+  bool GoInside(Entity* entity, EntityID target, bool checkSpace) override;
   // The container sends the carried entity out at an exit point it chooses
   // (Entity::SendEntityOut without an exchange record).
-  bool SendEntityOut(Entity* container, EntityID cargo);
+  bool SendEntityOut(Entity* container, EntityID cargo) override;
   // The cargo's id leaves the source's cargo and joins the destination's; nothing when the
   // source does not carry it.
-  void TransferCargo(Entity* cargo, Entity* destination, Entity* source);
+  void TransferCargo(Entity* cargo, Entity* destination, Entity* source) override;
   // Whether the source carries the cargo (in its cargo list, the cargo's transport).
   static bool Carries(const Entity& source, const Entity& cargo);
   // A player's unit speed setting (setting 0) reaches every computer.
@@ -361,7 +372,7 @@ class GameServer : public GameServerServices {
   // The attacker fires at the target, or explodes without one; the group's record goes with the
   // shot. Nothing (null) unless the attacker has the energy and action points of an attack, and
   // nothing while paused outside message handling. A single-player game fires at once.
-  Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group);
+  Bullet* AttackUnit(Entity* attacker, Entity* target, std::unique_ptr<AttackRecord> group) override;
   // Makes the shot: at a target it is handed to the attacker's attack sequence and the attacker
   // gains its experience; an explosion without a target is stamped with the game time and put
   // into flight. The shot, which the bullet list owns once it flies.
@@ -746,10 +757,9 @@ class GameServer : public GameServerServices {
 GameServer& GetGameServer();
 // Back to a single-player game server with an empty table (tests).
 void ResetGameServer();
-// Gives the entity framework the game server's answers: whether a network game runs and this
-// computer hosts it, and the reports of the entity pass (a lost economy headquarters, a deleted
-// entity for the elimination check). Done at program start.
-void InstallGameServerEntityHooks();
+// Gives the game state the game server's sending of a player's unit speed setting to every
+// computer. Done at program start.
+void InstallGameServerStateHooks();
 // Fills the driver's slots: status and player-lost with the game server's handlers, the player
 // names with the multiplayer setup's handler, resends with the logo cache's.
 void InstallGameServerDriverCallbacks(NetContext& context);

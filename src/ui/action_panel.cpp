@@ -8,7 +8,7 @@
 #include "economy/economy_install.h"
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/technology.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"

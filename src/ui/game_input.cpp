@@ -8,7 +8,8 @@
 #include "base/log_manager.h"
 #include "base/text_database.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
+#include "entities/entity_rules.h"
 #include "entities/entity_state.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
@@ -127,7 +128,7 @@ constexpr float kHeightDragScale = 0.25f;
 constexpr uint32_t kPreviewReachable = 0x3;
 constexpr uint32_t kTargetReachable = 0x2;
 void HideRange() {
-  if (GetEntityHooks().gridClearRangeDisplay != nullptr) GetEntityHooks().gridClearRangeDisplay();
+  GridClearRangeDisplay();
 }
 
 // A left press held this long may turn into a direction drag.
@@ -213,7 +214,7 @@ constexpr int32_t kActionLand = 0x200004a;
 void TakeOffOrLand() {
   Entity* selected = GetGameState().selectionHead;
   if (selected == nullptr || selected->UnitTypeOf() != kAirUnit) return;
-  const bool airborne = GetEntityHooks().isAirborne != nullptr && GetEntityHooks().isAirborne(selected);
+  const bool airborne = IsAirborneEntity(selected);
   selected->ExecuteAction(airborne ? kActionLand : kActionTakeOff);
 }
 

@@ -5,7 +5,7 @@
 
 #include "base/text_database.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"

@@ -11,7 +11,7 @@
 #include "base/float_pi.h"
 #include "base/text_database.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"

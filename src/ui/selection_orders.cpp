@@ -10,7 +10,7 @@
 
 #include "base/log_manager.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/object_creation.h"
@@ -44,8 +44,7 @@ namespace {
 bool MovesOnWater(const Entity& e) { return e.UnitTypeOf() == kWaterUnit || e.UnitTypeOf() == kDeepWaterUnit; }
 
 void HideMoveRange() {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
+  GridClearRangeDisplay();
 }
 
 // A selected unit answers by its state: out of energy (sometimes), badly or lightly hurt, or
@@ -206,14 +205,13 @@ void SelectEntity(bool centreCamera, Entity* entity) {
 
 void InterfaceServices::DeselectAll() {
   GameStateStruct& game = GetGameState();
-  const EntityHooks& hooks = GetEntityHooks();
   if (Entity* head = game.selectionHead) {
     GetMissionEvents().OnObjectDeselected(head);
     head->commandMode = 0;
   }
   game.placementMode = 0;
   ClearSelectionChain();
-  if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
+  GridClearRangeDisplay();
   CameraState& camera = GetCameraState();
   // A narrowed view widens again once nothing is selected.
   if (camera.viewZoom.state != 0) camera.viewZoom.state = 5;

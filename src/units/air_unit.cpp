@@ -12,7 +12,7 @@
 #include "base/float_pi.h"
 #include "base/log_manager.h"
 #include "base/string_append.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"

@@ -10,10 +10,10 @@
 #include "entities/engine_links.h"
 #include "entities/entity.h"
 #include "entities/entity_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "entities/weapon_effects.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "units/classes/unit_rocket.h"
@@ -81,16 +81,14 @@ void NoteRay(int32_t style, uint32_t colour, float lifetime) {
 }
 
 UnitRocket* LaunchRocket(const char* templateName, const RocketLaunch& launch, const float* createAt) {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.createEntity == nullptr) return nullptr;
   const float at[3] = {createAt ? createAt[0] : launch.start.x, createAt ? createAt[1] : launch.start.y,
                        createAt ? createAt[2] : launch.start.z};
-  Entity* entity = hooks.createEntity(templateName, kRocketOwner, WorldCoordinate(at[0]), WorldCoordinate(at[2]),
-                                      WorldCoordinate(at[1]), 0);
+  Entity* entity = Server().CreatePlacedEntity(templateName, kRocketOwner, WorldCoordinate(at[0]),
+                                               WorldCoordinate(at[2]), WorldCoordinate(at[1]), 0);
   auto* rocket = dynamic_cast<UnitRocket*>(entity);
   if (rocket == nullptr) {
     // A template of another class would stand where it was made for good: take it away again.
-    if (entity != nullptr && hooks.destroyEntity) hooks.destroyEntity(entity->Id());
+    if (entity != nullptr) Server().DestroyEntity(entity->Id());
     return nullptr;
   }
   if (FireObserver* o = Observer()) o->OnLaunch(templateName, launch);

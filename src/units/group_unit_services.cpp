@@ -2,7 +2,7 @@
 #include "units/group_unit_services.h"
 
 #include "base/service_seam.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "net/game_server_services.h"
@@ -93,8 +93,8 @@ class UnitGroupServices final : public GroupUnitServices {
     return unit.state->attackable != nullptr && unit.state->attackable->contains(&target);
   }
   bool IsAircraft(Entity& unit) override { return dynamic_cast<AirUnit*>(&unit) != nullptr; }
-  bool IsAirborne(Entity& unit) override {
-    AirUnit* a = dynamic_cast<AirUnit*>(&unit);
+  bool IsAirborne(const Entity& unit) override {
+    const auto* a = dynamic_cast<const AirUnit*>(&unit);
     return a == nullptr || a->air_status == kAirAirborne;
   }
   bool TakeOff(Entity& unit) override {

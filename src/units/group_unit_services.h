@@ -1,7 +1,9 @@
 // The unit framework as the group order steps ask it: a unit's move-grid pitch and path progress,
 // its move range and the position searches on its local move grid, its route to a position
 // handed to the game server, the transporters and targets it reaches, and an aircraft's take-off
-// and landing. The unit framework implements it over the unit classes (group_unit_services.cpp).
+// and landing; the air status is also what the entity framework's combat, sight and placement
+// read of any entity. The unit framework implements it over the unit classes
+// (group_unit_services.cpp).
 #pragma once
 
 #include <cstdint>
@@ -56,9 +58,10 @@ class GroupUnitServices {
   // The local move grid (short range) and the attackable list refreshed: the target is in it.
   virtual bool CanFireAt(Entity& unit, Entity& target) = 0;
 
-  // Whether the entity is an aircraft, and whether it is in the air.
+  // Whether the entity is an aircraft, and whether it is in the air (its air status; an entity
+  // that is no aircraft answers true).
   virtual bool IsAircraft(Entity& unit) = 0;
-  virtual bool IsAirborne(Entity& unit) = 0;
+  virtual bool IsAirborne(const Entity& unit) = 0;
   // Entity::TakeOff (can it take off here) and AirUnit::StartTakeOff: false when it cannot.
   virtual bool TakeOff(Entity& unit) = 0;
   // Entity::Land (can it land here).

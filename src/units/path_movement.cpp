@@ -11,7 +11,7 @@
 #include "base/text_database.h"
 #include "entities/combat_math.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/object_creation.h"
 #include "entities/tai_unit_list.h"
@@ -89,9 +89,8 @@ float StandingHeight(const Entity& unit, float x, float z) {
 }
 
 void SetGridMode(Entity& unit, int mode) {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.gridSetMode) {
-    hooks.gridSetMode(&unit, mode);
+  if (Grid* grid = RunningWorldGrid()) {
+    grid->set_entity_mode(&unit, mode);
   } else {
     unit.state->SetGridMode(mode);
   }

@@ -8,7 +8,6 @@
 #include "base/log_manager.h"
 #include "entities/combat_math.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
@@ -118,8 +117,7 @@ int32_t UnitBase::RTCommandMoveToTarget(int32_t x, int32_t z, int32_t facing, En
 
 int32_t UnitBase::RTCommandAttack(Entity* target) {
   PlayerCommands().ClearCommand(state->owner);
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.attackUnit) hooks.attackUnit(this, target, nullptr);
+  Server().AttackUnit(this, target, nullptr);
   return RTWaitStartUnitAction();
 }
 

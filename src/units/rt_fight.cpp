@@ -13,7 +13,6 @@
 #include "entities/combat_math.h"
 #include "entities/engage_watch.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_rules.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
@@ -126,10 +125,9 @@ void PurgeNeutralEntities(TAIUnitList* list) {
 
 const TAIUnitList* UnitBase::OwnGroupUnits() const {
   const int32_t owner = state->owner;
-  const EntityHooks& hooks = GetEntityHooks();
-  if (owner < 0 || owner >= kTacticalAiSlots || hooks.taiGroupUnits == nullptr) return nullptr;
+  if (owner < 0 || owner >= kTacticalAiSlots) return nullptr;
   const TAIGroup* group = state->tacticalAiGroups[owner];
-  return group ? hooks.taiGroupUnits(group) : nullptr;
+  return group ? ComputerPlayers().TaiGroupUnits(group) : nullptr;
 }
 
 int32_t UnitBase::RatingAttackCost() const {

@@ -6,10 +6,10 @@
 #include "entities/entity.h"
 #include "base/text_database.h"
 #include "entities/engine_links.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/upgrade_table.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "ui/ui_services.h"
 
 namespace kvz {
@@ -43,9 +43,8 @@ int32_t GrantUpgradeLevels(Entity& target, int32_t levels) {
 }
 
 void AnnounceServiceAct(Entity& server, int32_t command, EntityID target, int32_t amount) {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (IsNetworkGameRunning() && server.computerRunHere && hooks.serviceAct) {
-    hooks.serviceAct(server.Id(), command, target, amount);
+  if (IsNetworkGameRunning() && server.computerRunHere) {
+    Server().SendServiceAct(server.Id(), command, target, amount);
   }
 }
 

@@ -15,7 +15,7 @@
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "entities/combat_math.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/tai_unit_list.h"
@@ -32,6 +32,7 @@
 #include "units/fr_path.h"
 #include "units/move_grid.h"
 #include "units/rt_work.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -48,11 +49,6 @@ constexpr int32_t kOrderArrivalDistance = 9;
 // Unit panel slots: the six attack values, then the four armour values.
 constexpr int32_t kPanelAttackSlot = 13;
 constexpr int32_t kPanelArmourSlot = 19;
-
-bool IsAirborne(const Entity* entity) {
-  const auto* air = dynamic_cast<const AirUnit*>(entity);
-  return air == nullptr || air->air_status == kAirAirborne;
-}
 
 
 // A float of the file unless it is infinite or not a number, which could not be written back.
@@ -78,8 +74,6 @@ std::vector<int32_t> ModelNodesWithPrefix(const ConstAnim* model, std::string_vi
   return nodes;
 }
 
-void InstallUnitEntityHooks() { GetEntityHooks().isAirborne = &IsAirborne; }
-
 // ---------------------------------------------------------------- construction
 
 UnitBase::UnitBase() : target_list(std::make_unique<TAIUnitList>(true)) {
@@ -102,8 +96,7 @@ void UnitBase::ProcessOrders(float gameTime) {
   if (head->command == kOrderAttack) {
     Entity* target = GetEntityTable().FindEntity(head->object);
     if (target != nullptr && s.energy >= s.energyPerAttack && s.actionPoints >= s.actionPointsPerAttack) {
-      const EntityHooks& hooks = GetEntityHooks();
-      if (hooks.attackUnit) hooks.attackUnit(this, target, nullptr);
+      Server().AttackUnit(this, target, nullptr);
     }
     RemoveActionCommand(0);
     return;
@@ -181,8 +174,7 @@ void UnitBase::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPo
   for (Entity* cargo : state->cargo) {
     if (cargo != nullptr) cargo->StandAboardAt(x, z, height);
   }
-  const EntityHooks& hooks = GetEntityHooks();
-  if (regrid && hooks.gridUnregister) hooks.gridUnregister(this);
+  if (regrid) GridUnregisterEntity(this);
   // Units stand on the 3-unit lattice of the move grids (toward zero).
   x = x / 3 * 3;
   z = z / 3 * 3;
@@ -197,7 +189,7 @@ void UnitBase::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPo
     SetFloatPosition(point);
   }
   ComputeFootprintCells();
-  if (regrid && hooks.gridRegister) hooks.gridRegister(this);
+  if (regrid) GridRegisterEntity(this);
 }
 
 // ---------------------------------------------------------------- panel, bar, actions, nodes

@@ -269,10 +269,6 @@ void ShowInterceptionMarker(Entity& unit, Entity& enemy);
 // order.
 std::vector<int32_t> ModelNodesWithPrefix(const ConstAnim* model, std::string_view prefix);
 
-// Installs the entity hooks the unit classes answer (done at program start; tests that reset
-// the hooks call it again).
-void InstallUnitEntityHooks();
-
 // The frame of an animation of `frames` frames that started at `start`, at 25 frames per second
 // of game time (the truncated count modulo the frames); frame 0 for an animation without frames.
 int AnimationFrameAt(float now, float start, int frames);

@@ -36,8 +36,6 @@
 namespace kvz {
 namespace {
 
-EntityHooks& Hooks() { return GetEntityHooks(); }
-
 // The order of the action buffer that attacks its object.
 constexpr int32_t kAttackOrder = 1;
 
@@ -176,7 +174,7 @@ int32_t UnitBase::GetCommandForTarget(Entity* target) {
     return CommandWithoutMode(this, target, ownTurn);
   }
   if (commandMode == kCommandModeMove) {
-    return Hooks().gridMoveTargetFlag && Hooks().gridMoveTargetFlag() ? kTargetMove : kTargetRefused;
+    return GridMoveTargetFlag() ? kTargetMove : kTargetRefused;
   }
   const auto answer = [target](bool applies, int32_t command) { return target && applies ? command : kTargetRefused; };
   switch (commandMode) {
@@ -231,7 +229,7 @@ int32_t UnitBase::ExecuteCommandOnTarget(Entity* target) {
           Missions().StartUnitCameraEffect(this, target, Cam_Attack_Time_Attacker, Cam_Attack_Time_Target);
         }
         if (!IsBusy(this)) {
-          if (Hooks().attackUnit) Hooks().attackUnit(this, target, nullptr);
+          Server().AttackUnit(this, target, nullptr);
         } else {
           AddActionCommand(kAttackOrder, 0, 0, target->Id(), 0);
         }
@@ -327,7 +325,7 @@ void UnitPanelListClicked(int32_t tab, int32_t area, int32_t index, Entity* unit
   if (area == 0) {
     unit->ExecuteAction(icon);
   } else if (area == 2 && cargo != kNoEntity) {
-    if (Hooks().sendEntityOut) Hooks().sendEntityOut(unit, cargo);
+    Server().SendEntityOut(unit, cargo);
     GetGameState().frameFlags |= kFrameFlagRefreshSelection;
   }
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 
 namespace kvz {
 

@@ -9,7 +9,6 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "game/game_state.h"
@@ -27,28 +26,6 @@ constexpr uint32_t kRingVertices = 2000;
 constexpr uint32_t kRingIndices = 12000;
 
 void LoadingStep() { Renderer().UpdateLoadingScreen(); }
-
-// ---------------------------------------------------------------- entity hooks
-
-void HookRegister(Entity* entity) {
-  if (Grid* grid = RunningWorldGrid()) grid->register_entity(entity);
-}
-void HookUnregister(Entity* entity) {
-  if (Grid* grid = RunningWorldGrid()) grid->unregister_entity(entity);
-}
-void HookSetMode(Entity* entity, int mode) {
-  if (Grid* grid = RunningWorldGrid()) grid->set_entity_mode(entity, mode);
-}
-bool HookMoveTargetFlag() {
-  Grid* grid = RunningWorldGrid();
-  return grid && (grid->target_marker & 2u) != 0;
-}
-void HookClearRangeDisplay() {
-  if (Grid* grid = RunningWorldGrid()) {
-    grid->selection_marker &= ~1u;
-    grid->target_marker &= ~1u;
-  }
-}
 
 // The world's own grid, kept when it installs itself as the running grid: the move grids ask for
 // it for every cell they fill.
@@ -219,6 +196,30 @@ Grid* RunningWorldGrid() {
   return grid != nullptr && RunningGrid() == grid ? grid : nullptr;
 }
 
+void GridRegisterEntity(Entity* entity) {
+  if (Grid* grid = RunningWorldGrid()) grid->register_entity(entity);
+}
+
+void GridUnregisterEntity(Entity* entity) {
+  if (Grid* grid = RunningWorldGrid()) grid->unregister_entity(entity);
+}
+
+void GridSetEntityMode(Entity* entity, int mode) {
+  if (Grid* grid = RunningWorldGrid()) grid->set_entity_mode(entity, mode);
+}
+
+bool GridMoveTargetFlag() {
+  Grid* grid = RunningWorldGrid();
+  return grid && (grid->target_marker & 2u) != 0;
+}
+
+void GridClearRangeDisplay() {
+  if (Grid* grid = RunningWorldGrid()) {
+    grid->selection_marker &= ~1u;
+    grid->target_marker &= ~1u;
+  }
+}
+
 Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) {
   // 1. The running grid before anything else: code called during construction finds it.
   free_entities_.reserve(64);
@@ -227,7 +228,6 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
   sea_tiles.reserve(1024);
   SetRunningGrid(this);
   WorldGrid() = this;
-  install_hooks();
   steepness_overlay_ = 0;
   steepness_texture = crTGet(kTextures, "steepness", kCrGroupMissionA);
 
@@ -334,10 +334,7 @@ Grid::~Grid() {
   if (GetFrameState().Ground() == this) GetFrameState().SetGround(nullptr);
   if (WorldGrid() == this) WorldGrid() = nullptr;
   // Entities outlive the grid (the mission unload deletes them afterwards): none may keep it.
-  if (RunningGrid() == this) {
-    SetRunningGrid(nullptr);
-    remove_hooks();
-  }
+  if (RunningGrid() == this) SetRunningGrid(nullptr);
   free_isles();
   free_pack_table();
   clear_visible_entities();
@@ -358,24 +355,6 @@ Grid::~Grid() {
   }
   free_entities_.clear();
   free_entities_.shrink_to_fit();
-}
-
-void Grid::install_hooks() {
-  EntityHooks& hooks = GetEntityHooks();
-  hooks.gridRegister = &HookRegister;
-  hooks.gridUnregister = &HookUnregister;
-  hooks.gridSetMode = &HookSetMode;
-  hooks.gridMoveTargetFlag = &HookMoveTargetFlag;
-  hooks.gridClearRangeDisplay = &HookClearRangeDisplay;
-}
-
-void Grid::remove_hooks() {
-  EntityHooks& hooks = GetEntityHooks();
-  if (hooks.gridRegister == &HookRegister) hooks.gridRegister = nullptr;
-  if (hooks.gridUnregister == &HookUnregister) hooks.gridUnregister = nullptr;
-  if (hooks.gridSetMode == &HookSetMode) hooks.gridSetMode = nullptr;
-  if (hooks.gridMoveTargetFlag == &HookMoveTargetFlag) hooks.gridMoveTargetFlag = nullptr;
-  if (hooks.gridClearRangeDisplay == &HookClearRangeDisplay) hooks.gridClearRangeDisplay = nullptr;
 }
 
 void Grid::load_clusters() {

@@ -968,8 +968,6 @@ class Grid final : public GridServices, public CameraGroundQuery {
   void init_sky();
   void clear_rays();
   void free_rays();
-  void install_hooks();
-  void remove_hooks();
 
   int32_t texture_filter_ = 0;
   std::vector<GridIsle> isles_;
@@ -1239,6 +1237,15 @@ inline float Grid::height_at_grid(float gx, float gy, float h) const {
 
 // The grid of the running mission when it is the world grid, else null.
 Grid* RunningWorldGrid();
+// What the entities ask of the running world grid; while none runs (before a mission's grid is
+// made and after it is gone) each does nothing, and the move-target flag is off.
+void GridRegisterEntity(Entity* entity);
+void GridUnregisterEntity(Entity* entity);
+void GridSetEntityMode(Entity* entity, int mode);
+// The move preview under the cursor marks a reachable target (command mode 2).
+bool GridMoveTargetFlag();
+// Bit 0 of both display flag words (the move-range display) is cleared.
+void GridClearRangeDisplay();
 
 // The view distance the menu's "view_distance" choice writes and every new grid applies.
 int32_t& ViewDistanceSetting();

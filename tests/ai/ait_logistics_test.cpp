@@ -12,7 +12,6 @@
 #include "ai/ai_services.h"
 #include "ai/ait.h"
 #include "ai/tai_building.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
@@ -21,6 +20,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/object_files.h"
+#include "net/game_server.h"
 #include "support/ai_world.h"
 #include "units/air_unit.h"
 #include "units/unit_base.h"
@@ -313,7 +313,7 @@ TEST_F(LogisticsTest, UnloadingThreeCargoUnitsTakesFourStepsAndPassesOverAGoneOn
     std::vector<Entity*> cargo;
     for (int i = 0; i < 3; ++i) {
       cargo.push_back(Unit("nashorn", 100, 40 * i));
-      ASSERT_TRUE(GetEntityHooks().goInside(cargo.back(), transporter->Id(), false));
+      ASSERT_TRUE(GetGameServer().GoInside(cargo.back(), transporter->Id(), false));
     }
     ASSERT_EQ(transporter->state->cargo.size(), 3u);
     if (withGone) cargo[1]->state->destructionTime = 1.0f;
@@ -395,12 +395,12 @@ TEST_F(LogisticsTest, AConvoyStillCarryingCargoAfterItsUnloadingPassTriesAgain) 
   UnitBase* transporter = Unit("alligator");
   Entity* tank = Unit("nashorn", 100, 0);
   ASSERT_TRUE(transporter && tank);
-  ASSERT_TRUE(GetEntityHooks().goInside(tank, transporter->Id(), false));
+  ASSERT_TRUE(GetGameServer().GoInside(tank, transporter->Id(), false));
   TAIGroup* convoy = Group({transporter}, kGroupConvoy);
   for (const bool aboard : {true, false}) {
     SCOPED_TRACE(aboard ? "a tank still aboard" : "the hold empty");
     if (!aboard) {
-      ASSERT_TRUE(GetEntityHooks().sendEntityOut(transporter, tank->Id()));
+      ASSERT_TRUE(GetGameServer().SendEntityOut(transporter, tank->Id()));
     }
     convoy->unloadingFlag = 1;
     convoy->loadingFlag = 1;
@@ -428,7 +428,7 @@ TEST_F(LogisticsTest, AnAirTransporterLandsToSetItsCargoDownAndTakesOffAgain) {
   std::vector<Entity*> cargo;
   for (int i = 0; i < 2; ++i) {
     cargo.push_back(Unit("nashorn", 100, 40 * i));
-    ASSERT_TRUE(GetEntityHooks().goInside(cargo.back(), aircraft->Id(), false));
+    ASSERT_TRUE(GetGameServer().GoInside(cargo.back(), aircraft->Id(), false));
   }
   TAIGroup* convoy = Group({aircraft}, kGroupConvoy);
   Work(convoy, {{aircraft, 0}});

@@ -7,8 +7,8 @@
 
 #include "ai/ait.h"
 #include "ai/tai_building.h"
-#include "entities/entity_hooks.h"
 #include "game/game_state.h"
+#include "support/server_double.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/unit_base.h"
 #include "ait_turn_world.h"
@@ -165,13 +165,15 @@ std::vector<EntityID>& SentOut() {
 
 TEST_F(AitTurnTest, UnknownUnitsLeaveTransportsButThoseOfTheAlligatorCruxAndSpider) {
   SentOut().clear();
-  GetEntityHooks().sendEntityOut = [](Entity* transport, EntityID cargo) {
-    SentOut().push_back(cargo);
-    // The server lets it out beside the transport.
-    transport->state->RemoveCargo(cargo);
-    GetEntityTable().FindEntity(cargo)->state->transpId = kNoEntity;
-    return true;
-  };
+  struct SendOutServer : ServerDouble {
+    bool SendEntityOut(Entity* transport, EntityID cargo) override {
+      SentOut().push_back(cargo);
+      // The server lets it out beside the transport.
+      transport->state->RemoveCargo(cargo);
+      GetEntityTable().FindEntity(cargo)->state->transpId = kNoEntity;
+      return true;
+    }
+  } server;
   std::vector<Entity*> stay;
   for (const char* carrier : {"alligator", "crux", "spider"}) {
     Entity* transport = Put(carrier, kAi, kHomeA, 2);

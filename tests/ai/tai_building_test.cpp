@@ -14,6 +14,7 @@
 #include "entities/entity_world.h"
 #include "entities/tai_unit_list.h"
 #include "support/log_capture.h"
+#include "support/server_double.h"
 
 namespace kvz {
 namespace {
@@ -40,10 +41,6 @@ class TaiBuildingTest : public ::testing::Test {
     gun_->state->maxHealth = gun_->state->health = 100;
     gun_->state->attackable = std::make_unique<TAIUnitList>();
     record_.entityId = gun_->Id();
-    GetEntityHooks().attackUnit = [](Entity* a, Entity* t, std::unique_ptr<AttackRecord>) -> Bullet* {
-      Shots().emplace_back(a->Id(), t != nullptr ? t->Id() : kNoEntity);
-      return nullptr;
-    };
   }
   void TearDown() override {
     record_.entityId = 0;
@@ -62,6 +59,13 @@ class TaiBuildingTest : public ::testing::Test {
   TAIUnitList& Targets() { return *gun_->state->attackable; }
 
   test::EntityWorld world_;
+  // The shots the building asks the game server for (attacker, target).
+  struct ShotServer : test::ServerDouble {
+    Bullet* AttackUnit(Entity* a, Entity* t, std::unique_ptr<AttackRecord>) override {
+      Shots().emplace_back(a->Id(), t != nullptr ? t->Id() : kNoEntity);
+      return nullptr;
+    }
+  } server_;
   Entity* gun_ = nullptr;
   TAIBuilding record_;
   int count_ = 0;

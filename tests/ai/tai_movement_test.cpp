@@ -11,7 +11,6 @@
 
 #include "ai/ait.h"
 #include "ai/tai_group.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
@@ -573,9 +572,6 @@ TEST_F(RepairOrderTest, ReleasingTheRepairerFreesItsGroup) {
 // order: no group keeps a reference to a deleted group, and no unit's slot names one (the
 // sanitizer build reports any use of a deleted group).
 TEST_F(GroupMovementTest, JoiningWhileMembersDieLeavesNoReferenceToADeletedGroup) {
-  GetEntityHooks().removeFromTaiGroup = [](TAIGroup* group, Entity* entity) {
-    if (group != nullptr) group->RemoveUnit(entity);
-  };
   enum Event { kJoin, kLeaderDies, kTargetMemberDies, kEnemyDies, kEnemyDeleted };
   std::vector<int> order = {kJoin, kLeaderDies, kTargetMemberDies, kEnemyDies, kEnemyDeleted};
   int orders = 0;

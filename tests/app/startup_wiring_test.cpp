@@ -22,7 +22,7 @@
 #include "datakit/briefing_writer.h"
 #include "economy/economy_install.h"
 #include "economy/economy_services.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/object_creation.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
@@ -69,55 +69,33 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the tables, so that a hook added to a table must be added here too.
-constexpr size_t kEntityHookCount = 26;
 constexpr size_t kGameStateHookCount = 8;
 constexpr size_t kMeshDrawHookCount = 1;
-static_assert(sizeof(EntityHooks) == kEntityHookCount * sizeof(void (*)()), "list the new entity hook below");
 static_assert(sizeof(GameStateHooks) == kGameStateHookCount * sizeof(void (*)()), "list the new state hook below");
 static_assert(sizeof(MeshDrawHooks) == kMeshDrawHookCount * sizeof(void (*)()), "list the new drawing hook below");
 
 std::vector<Hook> AllHooks() {
-  const EntityHooks& e = GetEntityHooks();
   const GameStateHooks& s = GetGameStateHooks();
   const MeshDrawHooks& m = GetMeshDrawHooks();
   std::vector<Hook> hooks = {
-      KVZ_HOOK(e, isNetworkGame),          KVZ_HOOK(e, isNetworkServer),        KVZ_HOOK(e, onKeyEntityLost),
-      KVZ_HOOK(e, checkPlayerEliminated),  KVZ_HOOK(e, gridRegister),           KVZ_HOOK(e, gridUnregister),
-      KVZ_HOOK(e, gridSetMode),            KVZ_HOOK(e, gridMoveTargetFlag),     KVZ_HOOK(e, gridClearRangeDisplay),
-      KVZ_HOOK(e, removeFromTaiGroup),     KVZ_HOOK(e, taiGroupUnits),          KVZ_HOOK(e, removeFromAllGroupOrders),
-      KVZ_HOOK(e, isAirborne),
-      KVZ_HOOK(e, goInside),               KVZ_HOOK(e, sendEntityOut),
-      KVZ_HOOK(e, attackUnit),             KVZ_HOOK(e, createScrapHeap),        KVZ_HOOK(e, setEntityValue),
-      KVZ_HOOK(e, entityCommand),          KVZ_HOOK(e, serviceAct),             KVZ_HOOK(e, destroyEntity),
-      KVZ_HOOK(e, createEntity),           KVZ_HOOK(e, createProducedUnit),     KVZ_HOOK(e, createDeployedEntity),
-      KVZ_HOOK(e, transferCargo),          KVZ_HOOK(e, createPlacedBuilding),
-
       KVZ_HOOK(s, createEconomy),          KVZ_HOOK(s, clearEconomy),           KVZ_HOOK(s, destroyEconomy),
       KVZ_HOOK(s, createTacticalAi),       KVZ_HOOK(s, destroyTacticalAi),      KVZ_HOOK(s, createGroupOrders),
       KVZ_HOOK(s, destroyGroupOrders),     KVZ_HOOK(s, sendPlayerSetting),
 
       KVZ_HOOK(m, panelSlideState),
   };
-  EXPECT_EQ(hooks.size(), kEntityHookCount +
-                              kGameStateHookCount + kMeshDrawHookCount);
+  EXPECT_EQ(hooks.size(), kGameStateHookCount + kMeshDrawHookCount);
   return hooks;
 }
 
 // Hooks that stay null at start-up, with what installs them later.
 const std::map<std::string, std::string>& NotYetInstalled() {
   static const std::map<std::string, std::string> later = {
-      // installed by the world grid while one exists (from mission load to unload)
-      {"gridRegister", "world grid"},
-      {"gridUnregister", "world grid"},
-      {"gridSetMode", "world grid"},
-      {"gridMoveTargetFlag", "world grid"},
-      {"gridClearRangeDisplay", "world grid"},
   };
   return later;
 }
 
 void ResetAllHooks() {
-  ResetEntityHooks();
   ResetGameStateHooks();
   GetMeshDrawHooks() = MeshDrawHooks{};
   InstallBuildingPanelView(nullptr);

@@ -11,10 +11,11 @@
 #include "buildings/b_hq_economy_mode.h"
 #include "economy/economy_world.h"
 #include "economy/items_net.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "support/entity_seam_recorders.h"
 #include "support/null_sound.h"
 #include "support/recording_panel.h"
+#include "support/server_double.h"
 
 namespace kvz::test {
 namespace {
@@ -239,10 +240,12 @@ TEST_F(BuildingPanelsTest, UnitsInsideAreListedAndAClickOnOneSendsItOut) {
   }
   static std::vector<std::pair<Entity*, EntityID>> sent;
   sent.clear();
-  GetEntityHooks().sendEntityOut = [](Entity* transport, EntityID cargo) {
-    sent.emplace_back(transport, cargo);
-    return true;
-  };
+  struct SendOutServer : ServerDouble {
+    bool SendEntityOut(Entity* transport, EntityID cargo) override {
+      sent.emplace_back(transport, cargo);
+      return true;
+    }
+  } server;
   b->OpenActionPanel();
   ASSERT_EQ(Panel().TabCount(), 1);
   EXPECT_EQ(Panel().GetTabIcon(0), 0x2000008u);
@@ -251,7 +254,6 @@ TEST_F(BuildingPanelsTest, UnitsInsideAreListedAndAClickOnOneSendsItOut) {
   ASSERT_TRUE(Panel().Item(0, 1, 0).text.has_value());
 
   ASSERT_TRUE(Panel().ClickList(0, kPanelAreaSecondList, 4));
-  GetEntityHooks().sendEntityOut = nullptr;
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, b);
   EXPECT_EQ(sent[0].second, inside[4]);

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "buildings/building_world.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "entities/entity_table.h"
+#include "support/server_double.h"
 
 namespace kvz::test {
 namespace {
@@ -64,19 +64,19 @@ TEST_F(HeadquartersTest, ANewHeadquartersOrdersItsFirstFourDrones) {
 // own player's twice).
 TEST_F(HeadquartersTest, InANetworkGameOnlyTheServersHeadquartersMakeTheFirstDrones) {
   FlatTerrain();
-  EntityHooks& hooks = GetEntityHooks();
-  const EntityHooks saved = hooks;
-  hooks.isNetworkGame = [] { return true; };
+  struct Session : ServerDouble {
+    bool IsNetworkGame() const override { return true; }
+    bool IsNetworkServer() const override { return hosts; }
+    bool hosts = false;
+  } session;
   for (const bool server : {false, true}) {
     SCOPED_TRACE(server ? "server" : "client");
-    hooks.isNetworkServer = server ? +[] { return true; } : +[] { return false; };
+    session.hosts = server;
     BHQEconomyMode* hq = HQ(server ? 1 : 0);
     Frame(1.0f, {hq});
     EXPECT_TRUE(hq->firstCreatorsOrdered);
     EXPECT_EQ(hq->freeCreators.size(), server ? 4u : 0u);
   }
-  hooks.isNetworkGame = saved.isNetworkGame;
-  hooks.isNetworkServer = saved.isNetworkServer;
 }
 
 TEST_F(HeadquartersTest, WithNoRequestFreeDronesGoHomeAndStayFree) {

@@ -17,7 +17,7 @@
 #include "buildings/building_service.h"
 #include "buildings/building_world.h"
 #include "entities/action_buffer.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_actions.h"
@@ -28,13 +28,14 @@
 #include "support/entity_seam_recorders.h"
 #include "support/null_services.h"
 #include "support/recording_panel.h"
+#include "support/server_double.h"
 #include "ui/ui_services.h"
+#include "units/air_unit.h"
 
 namespace kvz::test {
 namespace {
 
 // Ids the test has in the air.
-std::vector<EntityID> g_airborne;
 // What went through the game server's hooks: "command <server> <kind> <argument>", "act <server>
 // <command> <target> <amount>", "out <transport> <cargo>".
 std::vector<std::string> g_server;
@@ -61,25 +62,7 @@ class ServiceBuildingTest : public BuildingTest {
     FlatTerrain();
     InstallMissions(&missions_);
     InstallUi(&ui_);
-    g_airborne.clear();
     g_server.clear();
-    EntityHooks& hooks = GetEntityHooks();
-    hooks.isAirborne = [](const Entity* e) {
-      return std::find(g_airborne.begin(), g_airborne.end(), e->Id()) != g_airborne.end();
-    };
-    hooks.entityCommand = [](EntityID id, int32_t command, int32_t target) {
-      g_server.push_back("command " + std::to_string(id) + " " + std::to_string(command) + " " +
-                         std::to_string(target));
-      return 0;
-    };
-    hooks.serviceAct = [](EntityID server, int32_t command, EntityID target, int32_t amount) {
-      g_server.push_back("act " + std::to_string(server) + " " + std::to_string(command) + " " +
-                         std::to_string(target) + " " + std::to_string(amount));
-    };
-    hooks.sendEntityOut = [](Entity* transport, EntityID cargo) {
-      g_server.push_back("out " + std::to_string(transport->Id()) + " " + std::to_string(cargo));
-      return true;
-    };
     GameStateStruct& game = GetGameState();
     game.Player(0)->teamMask = 1 | 2;
     game.Player(1)->teamMask = 1 | 2;
@@ -92,6 +75,13 @@ class ServiceBuildingTest : public BuildingTest {
     Footprint(EntityWorld::Template("airport", "BBigAirport", kCategoryBuilding), 48, 32, 48, 32, 20);
     Footprint(EntityWorld::Template("harbour", "BHarbor", kCategoryBuilding), 48, 32, 48, 32, 20);
     Footprint(EntityWorld::Template("pad", "BSmallAirport", kCategoryBuilding), 16, 16, 16, 16, 4);
+  }
+  // Aircraft start in the air; the pad serves landed ones.
+  static Entity* Landed(Entity* aircraft) {
+    auto* air = dynamic_cast<AirUnit*>(aircraft);
+    EXPECT_NE(air, nullptr) << aircraft->TemplateName();
+    if (air != nullptr) air->air_status = kAirLanded;
+    return aircraft;
   }
   void TearDown() override {
     ResetUserPaths();
@@ -142,6 +132,24 @@ class ServiceBuildingTest : public BuildingTest {
   UpgradeRecorder missions_;
   MessageRecorder ui_;
   EntityEconomyRecorder economy_;  // the upgrade level the items net grants: none until a test sets it
+  // The game server records the entity commands, service acts and send-outs asked of it.
+  struct RecordingServer : ServerDouble {
+    int32_t EntityCommand(EntityID id, int32_t command, int32_t target) override {
+      g_server.push_back("command " + std::to_string(id) + " " + std::to_string(command) + " " +
+                         std::to_string(target));
+      return 0;
+    }
+    void SendServiceAct(EntityID server, int32_t command, EntityID target, int32_t amount) override {
+      g_server.push_back("act " + std::to_string(server) + " " + std::to_string(command) + " " +
+                         std::to_string(target) + " " + std::to_string(amount));
+    }
+    bool SendEntityOut(Entity* transport, EntityID cargo) override {
+      g_server.push_back("out " + std::to_string(transport->Id()) + " " + std::to_string(cargo));
+      return true;
+    }
+    bool IsNetworkGame() const override { return network; }
+    bool network = false;
+  } server_;
 };
 
 // ---------------------------------------------------------------- service arithmetic
@@ -289,7 +297,7 @@ TEST_F(ServiceBuildingTest, StepWaitsForTheBuildingToWorkAndCatchesNothingUp) {
 // ---------------------------------------------------------------- network replay
 
 TEST_F(ServiceBuildingTest, ActsAreAnnouncedAndReplayedWithTheirAmount) {
-  GetEntityHooks().isNetworkGame = [] { return true; };
+  server_.network = true;
   auto* airport = Building<BBigAirport>("airport");
   auto* pad = Building<BSmallAirport>("pad", 300, 300);
   Entity* jet = Spawn("jet", 0, 200, 200, 300, 50);
@@ -402,11 +410,11 @@ TEST_F(ServiceBuildingTest, PadListsLandedAircraftInReach) {
   Entity* own = Spawn("jet", 0, 230, 200, 0, 0);
   own->SetUpgradeLevel(1);
   Entity* airborne = Spawn("jet", 0, 210, 200, 100);
-  g_airborne.push_back(airborne->Id());
   Entity* far = Spawn("jet", 0, 300, 200, 100);
   Entity* ally = Spawn("jet", 1, 200, 230, 100);
   ally->SetUpgradeLevel(1);
   Entity* enemy = Spawn("jet", 2, 200, 170, 100);
+  for (Entity* e : {own, far, ally, enemy}) Landed(e);
   Entity* ship = Spawn("ship", 0, 170, 200, 100);
   pad->CollectServiceTargets();
   EXPECT_EQ(ServiceListValue(*pad->serviceList, own), kServiceNeedUpgrade);
@@ -473,7 +481,7 @@ TEST_F(ServiceBuildingTest, PadClickSelectsOnlyOwnEntities) {
 
 TEST_F(ServiceBuildingTest, PadRepairCommandServesAListedUnit) {
   auto* pad = Building<BSmallAirport>("pad");
-  Entity* jet = Spawn("jet", 0, 230, 200, 0, 60);
+  Entity* jet = Landed(Spawn("jet", 0, 230, 200, 0, 60));
   Stock() = 1000;
   pad->CollectServiceTargets();
   pad->ExecuteAction(kActionRepair);
@@ -646,7 +654,7 @@ TEST_F(ServiceBuildingTest, AirportButtonsAskForTheDemolishConfirmationOnce) {
 
 TEST_F(ServiceBuildingTest, PadPanelHasOneEmptyUnitTab) {
   auto* pad = Building<BSmallAirport>("pad");
-  Entity* jet = Spawn("jet", 0, 230, 200, 100);
+  Entity* jet = Landed(Spawn("jet", 0, 230, 200, 100));
   pad->BuildActionList();
   ScopedRecordingPanel view;
   RecordingPanel& panel = view.panel;

@@ -14,7 +14,7 @@
 #include "economy/economy_world.h"
 #include "economy/items_net.h"
 #include "economy/tech_tree.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/technology.h"
 #include "mission/scenario_script.h"

@@ -14,7 +14,7 @@
 #include "economy/economy_services.h"
 #include "economy/energy_net.h"
 #include "economy/player_economy.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"

@@ -13,7 +13,7 @@
 #include "buildings/building_world.h"
 #include "buildings/b_tube_center.h"
 #include "economy/tubes_net.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "net/game_server_tubes.h"
 
 namespace kvz::test {

@@ -12,7 +12,7 @@
 #include "buildings/building_world.h"
 #include "economy/recording_tube_server.h"
 #include "economy/tubes_net.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 
 namespace kvz::test {
 namespace {

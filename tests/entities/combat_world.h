@@ -80,7 +80,6 @@ struct Combatants {
   }
   // The combat state of the program back to its start.
   static void ResetCombat() {
-    InstallUnitEntityHooks();
     ResetCombatMath();
     ResetBulletList();
     ResetDamageVoice();

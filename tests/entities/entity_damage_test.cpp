@@ -16,6 +16,7 @@
 #include "entities/unit_projection.h"
 #include "game/move_buffers.h"
 #include "game/movement_cost.h"
+#include "support/server_double.h"
 #include "units/unit_services.h"
 #include "render/const_anim.h"
 #include "support/null_services.h"
@@ -344,9 +345,11 @@ TEST_F(DamageTest, ExperienceLevels) {
 TEST_F(DamageTest, ExperienceFromShots) {
   static std::vector<int32_t> sent;
   sent.clear();
-  GetEntityHooks().setEntityValue = [](EntityID, int32_t key, int32_t value) {
-    if (key == 27) sent.push_back(value);
-  };
+  struct ValueServer : ServerDouble {
+    void SetEntityValue(EntityID, int32_t key, int32_t value) override {
+      if (key == 27) sent.push_back(value);
+    }
+  } server;
   Entity* shooter = Unit("tank", 0, 0, 0);
   Entity* victim = Unit("tank", 2, 100, 0);
   auto gain = [&](int level, std::vector<std::pair<Entity*, uint16_t>> hits) {

@@ -10,7 +10,7 @@
 
 #include "entities/entity.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/object_creation.h"
 #include "entities/template_loading.h"
@@ -68,9 +68,8 @@ class EntityWorld {
     FreeScenarioList();
     Weapons().Clear();
     ResetGameServer();
-    ResetEntityHooks();
-    // The game server answers the entity framework as it does in the program.
-    InstallGameServerEntityHooks();
+    // The game state sends a player's unit speed through the game server, as in the program.
+    InstallGameServerStateHooks();
     Objects() = WorldObjectCreation();
     InstallObjectCreation(&Objects());
     ResetGameState();

@@ -19,10 +19,9 @@ class RulesWorld : public EntityWorld {
   ~RulesWorld() { ResetPlayerVisibility(); }
 
   // Players 0 and 1 (player 0 plays here, a human) against the computer players 2 and 3, by day,
-  // alliance 0 on turn; the unit hooks installed.
+  // alliance 0 on turn.
   static void SetUpAlliances() {
     ResetPlayerVisibility();
-    InstallUnitEntityHooks();
     GameStateStruct& game = GetGameState();
     for (int p = 0; p < 4; ++p) {
       const int alliance = p / 2;

@@ -110,7 +110,7 @@ class ScriptedUnits final : public GroupUnitServices {
     return seeingTarget.count(&unit) != 0;
   }
   bool IsAircraft(Entity& unit) override { return unit.unitTemplate != nullptr && unit.unitTemplate->unitType == kAirUnit; }
-  bool IsAirborne(Entity& unit) override { return landed.count(&unit) == 0; }
+  bool IsAirborne(const Entity& unit) override { return landed.count(&unit) == 0; }
   bool TakeOff(Entity& unit) override { return landed.erase(&unit) != 0; }
   bool CanLandHere(Entity&) override { return landHere; }
   void StartLanding(Entity& unit) override { landed.insert(&unit); }

@@ -26,6 +26,7 @@
 #include "render/world_services.h"
 #include "support/flat_grid.h"
 #include "support/null_services.h"
+#include "support/server_double.h"
 #include "support/temp_dir.h"
 #include "ui/screens/game_renderer.h"
 #include "units/unit_services.h"
@@ -409,10 +410,6 @@ class QueuedAttackTest : public MissionFrameTest {
     game.queuedAttack = true;
     game.queuedAttacker = attacker_->Id();
     game.queuedTarget = target_->Id();
-    GetEntityHooks().attackUnit = [](Entity* a, Entity* t, std::unique_ptr<AttackRecord>) -> Bullet* {
-      ControlCall("AttackUnit " + std::to_string(a->Id()) + " " + std::to_string(t->Id()));
-      return nullptr;
-    };
   }
   void Refresh() {
     ControlCalls().clear();
@@ -424,6 +421,12 @@ class QueuedAttackTest : public MissionFrameTest {
   }
   Entity* attacker_ = nullptr;
   Entity* target_ = nullptr;
+  struct AttackServer : test::ServerDouble {
+    Bullet* AttackUnit(Entity* a, Entity* t, std::unique_ptr<AttackRecord>) override {
+      ControlCall("AttackUnit " + std::to_string(a->Id()) + " " + std::to_string(t->Id()));
+      return nullptr;
+    }
+  } server_;
 };
 
 TEST_F(QueuedAttackTest, AQueuedAttackIsRepeatedWhileTheAttackerCanPayIt) {

@@ -6,6 +6,7 @@
 
 #include "entities/tai_unit_list.h"
 #include "game/mission_control_fixture.h"
+#include "support/empty_world_grid.h"
 
 namespace kvz::test {
 namespace {
@@ -94,12 +95,12 @@ TEST_F(SelectionTest, ABoxSelectedUnitLeavesItsGroupOrderAndDropsItsCommands) {
 }
 
 TEST_F(SelectionTest, TheBoxHidesTheMoveRangeAndTheChainHelpersKeepTheirLinks) {
-  int cleared = 0;
-  static int* counter = nullptr;
-  counter = &cleared;
-  GetEntityHooks().gridClearRangeDisplay = [] { ++*counter; };
+  const std::unique_ptr<Grid> grid = MakeEmptyWorldGrid();
+  grid->selection_marker = 1;
+  grid->target_marker = 3;
   Box(0.3f, 0.3f, 0.7f, 0.7f);
-  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(grid->selection_marker, 0u);
+  EXPECT_EQ(grid->target_marker, 2u);
   EXPECT_TRUE(IsSelected(centre_));
   EXPECT_FALSE(IsSelected(side_));
   EXPECT_EQ(SelectionCount(), 2);

@@ -13,6 +13,7 @@
 #include "game/rules_fixture.h"
 #include "game/user_paths.h"
 #include "net/game_server.h"
+#include "support/empty_world_grid.h"
 #include "units/classes/unit_ant.h"
 
 namespace kvz::test {
@@ -142,7 +143,7 @@ TEST_F(TurnsTest, TheStoppingSideClosesItsTurnAndTheStartingSidePlansIt) {
   Entity* local = Unit("tank", 0, 100, 0);
   local->state->flags |= kStateHitThisTurn | kStateHitLastTurn;
   local->AddActionCommand(1, 2, 3, kNoEntity, 0);
-  GetEntityHooks().gridSetMode = [](Entity*, int mode) { RulesCall("grid mode " + std::to_string(mode)); };
+  const std::unique_ptr<Grid> grid = MakeEmptyWorldGrid();
   Entity* cargo = Unit("tank", 0, 100, 0);
   local->state->cargoCapacity = local->state->freeCargoSpace = 100;
   ASSERT_EQ(local->state->AddCargo(cargo->Id()), 1);
@@ -157,7 +158,7 @@ TEST_F(TurnsTest, TheStoppingSideClosesItsTurnAndTheStartingSidePlansIt) {
   EXPECT_EQ(GetGameState().queuedAttacker, 0u);
   EXPECT_EQ(local->state->flags & (kStateHitThisTurn | kStateHitLastTurn), 0u);
   EXPECT_EQ(local->orders.count, 0);
-  EXPECT_TRUE(Called("grid mode 2"));
+  EXPECT_EQ(cargo->state->GridMode(), 2);  // the carried unit leaves the world grid's cells
   EXPECT_TRUE(Called("timer start 240"));
   EXPECT_TRUE(Called("timer inactive"));
   EXPECT_EQ(CommandOrderList().GetCount(), 0);  // the local side's auto-move orders are dropped

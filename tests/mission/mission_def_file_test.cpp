@@ -7,9 +7,10 @@
 
 #include "datakit/mission_writer.h"
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "game/game_constants.h"
 #include "mission/mission_fixture.h"
+#include "support/server_double.h"
 
 namespace kvz {
 namespace {
@@ -208,14 +209,16 @@ TEST_F(MissionDefTest, SpeedUpTimeDividesProductionTimes) {
 }
 
 TEST_F(MissionDefTest, ANetworkGameKeepsTheDefaults) {
-  EntityHooks saved = GetEntityHooks();
-  GetEntityHooks().isNetworkGame = [] { return true; };
-  MissionDefFile def;
-  def.players = {{"Human", 2, 1}};
-  def.speedUpTime = 3;
-  game_.localPlayer = 4;
-  Load(def);
-  GetEntityHooks() = saved;
+  {
+    struct NetworkServer : test::ServerDouble {
+      bool IsNetworkGame() const override { return true; }
+    } network;
+    MissionDefFile def;
+    def.players = {{"Human", 2, 1}};
+    def.speedUpTime = 3;
+    game_.localPlayer = 4;
+    Load(def);
+  }
   EXPECT_EQ(game_.localPlayer, 0);
   EXPECT_EQ(game_.Player(2)->control, kPlayerEmpty);
   EXPECT_EQ(GetMissionDefinition().speedUpTime, 0);

@@ -20,7 +20,7 @@
 #include "datakit/mission_writer.h"
 #include "economy/economy_install.h"
 #include "economy/player_economy.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "game/camera.h"
@@ -503,7 +503,6 @@ TEST_F(MissionLoaderTest, TheStartSwitchesTheComputerPlayersEconomicAIOnOnlyWhen
   GameServer& server = GetGameServer();
   // The players' economies: every player record owns one.
   const GameStateHooks savedHooks = GetGameStateHooks();
-  const EntityHooks savedEntityHooks = GetEntityHooks();
   InstallPlayerEconomy();
   for (int player = 0; player < kPlayerCount; ++player) {
     PlayerRecord* record = GetGameState().Player(player);
@@ -531,7 +530,6 @@ TEST_F(MissionLoaderTest, TheStartSwitchesTheComputerPlayersEconomicAIOnOnlyWhen
   for (int player = 0; player < kPlayerCount; ++player) {
     if (PlayerRecord* record = GetGameState().Player(player)) delete std::exchange(record->economy, nullptr);
   }
-  GetEntityHooks() = savedEntityHooks;
   GetGameStateHooks() = savedHooks;
 }
 

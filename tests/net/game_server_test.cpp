@@ -48,21 +48,21 @@ TEST_F(GameServerTest, TheEntityTableAnswersUnderTheServersNames) {
   EXPECT_EQ(table.FindEntity(0x30000007u), nullptr);
 }
 
-// What the entity framework asks of the game server once it is installed.
+// What the entity framework asks of the game server about the session.
 TEST_F(GameServerTest, TheEntityFrameworkAsksTheGameServerAboutTheSession) {
-  ResetEntityHooks();
   EXPECT_FALSE(IsNetworkGameRunning());
-  InstallGameServerEntityHooks();
-  EXPECT_FALSE(IsNetworkGameRunning());
+  EXPECT_FALSE(IsNetworkClient());
   NetworkGameFlag() = 1;
   EXPECT_TRUE(IsNetworkGameRunning());
-  EXPECT_FALSE(GetEntityHooks().isNetworkServer());
+  EXPECT_FALSE(Server().IsNetworkServer());
+  EXPECT_TRUE(IsNetworkClient());
   struct Host final : test::NullNetDriver {
     bool IsServer() const override { return true; }
     int GetOwnPlayer() const override { return 0; }
   } host;
   server_.SetDriver(&host);
-  EXPECT_TRUE(GetEntityHooks().isNetworkServer());
+  EXPECT_TRUE(Server().IsNetworkServer());
+  EXPECT_FALSE(IsNetworkClient());
   server_.SetDriver(nullptr);
 }
 
@@ -106,6 +106,45 @@ TEST_F(GameServerTest, CreateEntityPlacesAndFillsTheNewEntity) {
   char line[96];
   std::snprintf(line, sizeof line, "\nCreate: Tank, ID: %x, Position(640, -320)\n", entity->Id());
   EXPECT_NE(log.Read("net.log").find(line), std::string::npos);
+}
+
+// The creations the entities ask of the game server's seam are records of CreateEntity: the
+// facing cut to the eight directions, a scrap heap's amounts and a produced unit's upgrade level
+// and carried structure on the entity made.
+TEST_F(GameServerTest, TheEntitiesCreationsThroughTheSeamAreCreationRecords) {
+  UnitTemplate* tank = test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
+  tank->upgrades.Add(kParamHealth, 2, 420);
+  test::EntityWorld::Template("klay", "UnitKlaywor", kCategoryUnit);
+  GameServerServices& seam = Server();
+  ASSERT_EQ(&seam, static_cast<GameServerServices*>(&server_));
+  const struct {
+    const char* what;
+    Entity* made;
+    int32_t height, facing, upgradeLevel;
+  } cases[] = {
+      {"placed", seam.CreatePlacedEntity("tank", 1, 300, 600, 55, 11), 55, 3, 0},
+      {"produced", seam.CreateProducedUnit("tank", 1, 300, 600, 40, 6, 79, 2), 40, 6, 2},
+      {"deployed", seam.CreateDeployedEntity("tank", 1, 300, 600, 5), 0, 5, 0},
+      {"heap", seam.CreateScrapHeap("tank", 1, 300, 600, 2, ScrapResources{1, 2, 3, 4}), 0, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.made, nullptr);
+    EXPECT_EQ(c.made->Owner(), 1);
+    EXPECT_EQ(c.made->state->position[0], 300);
+    EXPECT_EQ(c.made->state->position[1], c.height);  // the flat test world's surface is at 0
+    EXPECT_EQ(c.made->state->facing, c.facing);
+    EXPECT_EQ(c.made->state->upgradeLevel, c.upgradeLevel);
+  }
+  const Entity* heap = cases[3].made;
+  EXPECT_EQ(heap->scrap.water, 1);
+  EXPECT_EQ(heap->scrap.energy, 2);
+  EXPECT_EQ(heap->scrap.steel, 3);
+  EXPECT_EQ(heap->scrap.highSteel, 4);
+  EXPECT_EQ(cases[1].made->state->maxHealth, 420);
+  auto* klaywor = dynamic_cast<UnitKlaywor*>(seam.CreateProducedUnit("klay", 1, 0, 0, 0, 0, 25, 0));
+  ASSERT_NE(klaywor, nullptr);
+  EXPECT_EQ(klaywor->entity_inside, 25);
 }
 
 TEST_F(GameServerTest, CreateEntityRefusals) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "entities/entity.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "render/renderer_fixture.h"
 #include "render/screen_marks.h"

@@ -138,7 +138,6 @@ AiWorldTest::~AiWorldTest() = default;
 void AiWorldTest::SetUp() {
   GridTest::SetUp();
   ResetPlayerVisibility();
-  InstallUnitEntityHooks();
   ResetCombatMath();
   ResetBulletList();
   ResetPlayerCommandTable();

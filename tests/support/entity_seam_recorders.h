@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "economy/economy_install.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "support/null_services.h"
 
 namespace kvz::test {

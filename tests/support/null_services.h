@@ -194,6 +194,8 @@ class NullComputerPlayers : public ComputerPlayerServices {
   void ClearMarked(Entity*, int) override {}
   void AddDamageDealt(Entity*, int, int32_t) override {}
   void RecordHitTaken(Entity*, int, int32_t, Entity*, int) override {}
+  void RemoveFromTaiGroup(TAIGroup*, Entity*) override {}
+  const TAIUnitList* TaiGroupUnits(const TAIGroup*) override { return nullptr; }
 };
 
 // The process device without a browser, without an end of the process, without a display

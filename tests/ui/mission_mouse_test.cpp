@@ -12,7 +12,7 @@
 #include "game/game_constants.h"
 #include "ui/interface_services.h"
 #include "ui/message_list.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"

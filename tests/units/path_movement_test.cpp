@@ -16,6 +16,7 @@
 #include "game/alliance_players.h"
 #include "net/game_server.h"
 #include "support/entity_seam_recorders.h"
+#include "support/server_double.h"
 #include "ui/chat_window.h"
 #include "ui/hud_setup.h"
 #include "ui/hud_windows.h"
@@ -343,14 +344,12 @@ TEST_F(PathMovementTest, AnEnemyMetOnASearchedPathIsShownAndFiresWhenTheMoveEnds
   EntityWorld::Template("Cursor", "GeneralHelper", kCategoryObject);
   UnitTemplate* gun = UnitKind("gun", "UnitXodom", kHeavyGroundUnit);
   gun->attack[kHeavyGroundUnit] = 40;
-  struct HookBack {
-    decltype(EntityHooks::attackUnit) saved = GetEntityHooks().attackUnit;
-    ~HookBack() { GetEntityHooks().attackUnit = saved; }
-  } hookBack;
-  GetEntityHooks().attackUnit = [](Entity* attacker, Entity* target, std::unique_ptr<AttackRecord>) -> Bullet* {
-    Shots().emplace_back(attacker->Id(), target->Id());
-    return nullptr;
-  };
+  struct ShotServer : test::ServerDouble {
+    Bullet* AttackUnit(Entity* a, Entity* t, std::unique_ptr<AttackRecord>) override {
+      Shots().emplace_back(a->Id(), t->Id());
+      return nullptr;
+    }
+  } server;
   // Each case on its own part of the land, out of the other's sight and range.
   const struct {
     bool windows;

@@ -24,6 +24,7 @@
 #include "game/user_paths.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "support/server_double.h"
 #include "units/classes/unit_ant.h"
 #include "units/classes/unit_dogster.h"
 #include "units/unit_base.h"
@@ -111,11 +112,6 @@ class UnitCommandsTest : public ::testing::Test {
     test::EntityWorld::Template("dogster", "UnitDogster", kCategoryUnit)->cargoSpace = 100;
     InstallUi(&ui_);
     InstallMissions(&missions_);
-    EntityHooks& hooks = GetEntityHooks();
-    hooks.attackUnit = [](Entity* attacker, Entity* target, std::unique_ptr<AttackRecord>) -> Bullet* {
-      g_rec.attacks.emplace_back(attacker->Id(), target->Id());
-      return nullptr;
-    };
   }
   void TearDown() override {
     HoldCtrl(false);
@@ -138,6 +134,12 @@ class UnitCommandsTest : public ::testing::Test {
   test::EntityWorld world_;
   CommandUi ui_;
   CommandMissions missions_;
+  struct AttackServer : test::ServerDouble {
+    Bullet* AttackUnit(Entity* a, Entity* t, std::unique_ptr<AttackRecord>) override {
+      g_rec.attacks.emplace_back(a->Id(), t->Id());
+      return nullptr;
+    }
+  } server_;
 };
 
 TEST_F(UnitCommandsTest, CommandsAndCursorsForTargets) {

@@ -20,7 +20,7 @@
 #include "datakit/cluster_writer.h"
 #include "entities/bullet.h"
 #include "entities/combat_math.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/rules_world.h"
 #include "entities/tai_unit_list.h"
 #include "entities/unit_projection.h"

@@ -86,7 +86,6 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
     GlDeviceTest::SetUp();
     if (!backend_) return;
     EntityWorld::Reset();
-    InstallUnitEntityHooks();
     GetGameState().AllocatePlayerTable();
     ResetDisplayOptions();
     ResetEnvironmentLight();

@@ -191,19 +191,22 @@ TEST_F(GridConstructionTest, ViewDistanceAndTileSetDefaults) {
   EXPECT_EQ(grid.pack_count(), 2);
 }
 
-TEST_F(GridConstructionTest, EntityHooksReachTheGridOnlyWhileItExists) {
+TEST_F(GridConstructionTest, TheEntitiesGridCallsReachTheGridOnlyWhileItRuns) {
+  // No grid yet: the calls do nothing and the move-target flag is off.
+  GridClearRangeDisplay();
+  GridRegisterEntity(nullptr);
+  EXPECT_FALSE(GridMoveTargetFlag());
   Build();
-  EXPECT_NE(GetEntityHooks().gridRegister, nullptr);
-  EXPECT_NE(GetEntityHooks().gridUnregister, nullptr);
   grid_->target_marker = 3;
   grid_->selection_marker = 1;
-  EXPECT_TRUE(GetEntityHooks().gridMoveTargetFlag());
-  GetEntityHooks().gridClearRangeDisplay();
+  EXPECT_TRUE(GridMoveTargetFlag());
+  GridClearRangeDisplay();
   EXPECT_EQ(grid_->target_marker, 2u);
   EXPECT_EQ(grid_->selection_marker, 0u);
+  grid_->target_marker = 2;
   grid_.reset();
-  EXPECT_EQ(GetEntityHooks().gridRegister, nullptr);
-  EXPECT_EQ(GetEntityHooks().gridMoveTargetFlag, nullptr);
+  EXPECT_FALSE(GridMoveTargetFlag());
+  GridClearRangeDisplay();
 }
 
 }  // namespace

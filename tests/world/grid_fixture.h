@@ -91,7 +91,6 @@ class GridTest : public RendererTest {
     RendererTest::SetUp();
     StartRenderer(320, 240);
     EntityWorld::Reset();
-    InstallUnitEntityHooks();
     GetGameState().AllocatePlayerTable();
     ResetDisplayOptions();
     RefillMinesFlag() = false;

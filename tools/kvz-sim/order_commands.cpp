@@ -3,10 +3,10 @@
 // stocks of a player.
 #include <cstdio>
 
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/unit_actions.h"
 #include "game/game_state.h"
+#include "net/game_server_services.h"
 #include "sim.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/classes/unit_magpie.h"
@@ -69,10 +69,8 @@ bool Simulation::OrderCommand(const std::vector<std::string>& w, bool& handled) 
       if (v[i] < 0) return Fail("amount %d is negative", v[i]);
     }
     if (!World()) return false;
-    const EntityHooks& hooks = GetEntityHooks();
-    Entity* made = hooks.createScrapHeap != nullptr
-                       ? hooks.createScrapHeap(kHeapTemplate, kHeapOwner, v[0], v[1], 0, ScrapResources{v[2], v[3], v[4], v[5]})
-                       : nullptr;
+    Entity* made =
+        Server().CreateScrapHeap(kHeapTemplate, kHeapOwner, v[0], v[1], 0, ScrapResources{v[2], v[3], v[4], v[5]});
     if (made == nullptr) return Fail("cannot leave a heap at (%d, %d)", v[0], v[1]);
     units_[w[1]] = made->Id();
     return true;

@@ -12,7 +12,7 @@
 #include "buildings/b_small_airport.h"
 #include "economy/economy_install.h"
 #include "entities/action_buffer.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"

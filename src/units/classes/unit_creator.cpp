@@ -11,7 +11,7 @@
 #include "base/string_append.h"
 #include "buildings/b_hq_economy_mode.h"
 #include "buildings/building_base.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"

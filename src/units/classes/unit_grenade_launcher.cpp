@@ -2,7 +2,6 @@
 #include "units/classes/unit_grenade_launcher.h"
 
 #include "entities/combat_math.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_state.h"
 #include "entities/unit_actions.h"
 #include "entities/unit_template.h"
@@ -49,10 +48,7 @@ void UnitGrenadeLauncher::LayMine() {
   PayForMine();
   // The payment is a shared change: every computer charges the soldier alike.
   if (IsNetworkGameRunning()) Server().EntityCommand(Id(), kLayMineNetCommand, 0);
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.createEntity) {
-    hooks.createEntity("_mine", Owner(), WorldCoordinate(place[0]), WorldCoordinate(place[2]), -1, 0);
-  }
+  Server().CreatePlacedEntity("_mine", Owner(), WorldCoordinate(place[0]), WorldCoordinate(place[2]), -1, 0);
   GetGameState().frameFlags |= kFrameFlagRefreshSelection;
 }
 

@@ -8,15 +8,17 @@
 #include "base/text_database.h"
 #include "economy/economy_install.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/unit_actions.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
+#include "net/game_server_services.h"
 #include "render/const_anim.h"
 #include "ui/ui_services.h"
+#include "world/grid.h"
 
 namespace kvz {
 namespace {
@@ -101,16 +103,13 @@ void UnitKlaywor::Deploy() {
   const bool wasSelectable = IsSelectable();
   state->flags |= kStateBusy;
   SetSelectable(false);
-  const EntityHooks& hooks = GetEntityHooks();
-  Entity* made = hooks.createDeployedEntity != nullptr
-                     ? hooks.createDeployedEntity(carried->name.c_str(), Owner(), state->position[0],
-                                                  state->position[2], state->facing)
-                     : nullptr;
+  Entity* made = Server().CreateDeployedEntity(carried->name.c_str(), Owner(), state->position[0], state->position[2],
+                                               state->facing);
   if (made != nullptr && state->GetEventName() != nullptr) made->state->SetEventName(state->GetEventName());
   // A creation that failed leaves the Klaywor as it was, free and selectable, instead of busy
   // and unselectable for good, waiting for a building that will never remove it. (A network
   // client makes nothing here: the server makes the entity later, and the Klaywor waits for it.)
-  const bool madeByServer = IsNetworkGameRunning() && !(hooks.isNetworkServer != nullptr && hooks.isNetworkServer());
+  const bool madeByServer = IsNetworkClient();
   if (made == nullptr && !madeByServer) {
     LogGeneral(".... the %s could not be created; the Klaywor stays\n", carried->name.c_str());
     deploying = false;
@@ -129,10 +128,9 @@ void UnitKlaywor::ExecuteAction(int32_t actionId) {
     Deploy();
     GameStateStruct& game = GetGameState();
     if (game.selectionHead == this) {
-      const EntityHooks& hooks = GetEntityHooks();
       Missions().OnObjectDeselected(this);
       game.selectionHead = nullptr;
-      if (hooks.gridClearRangeDisplay != nullptr) hooks.gridClearRangeDisplay();
+      GridClearRangeDisplay();
     }
   }
   // The base docks the panel (and sets the command mode of the other actions).

@@ -8,7 +8,7 @@
 #include "economy/economy_install.h"
 #include "entities/action_buffer.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_actions.h"

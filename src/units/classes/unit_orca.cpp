@@ -10,7 +10,7 @@
 #include "base/log_manager.h"
 #include "base/string_append.h"
 #include "entities/bullet.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/entity_class_table.h"

@@ -11,10 +11,10 @@
 #include "base/float_int.h"
 #include "base/log_manager.h"
 #include "base/string_append.h"
-#include "entities/entity_hooks.h"
 #include "entities/entity_services.h"
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
+#include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "units/fire_blocks.h"
@@ -122,16 +122,9 @@ void UnitRocket::EnterState(int32_t next, float t) {
 }
 
 void UnitRocket::Impact() {
-  const EntityHooks& hooks = GetEntityHooks();
-  if (hooks.createEntity) {
-    hooks.createEntity(kRocketImpactTemplate, state->owner, WorldCoordinate(hit_point.x), WorldCoordinate(hit_point.z),
-                       WorldCoordinate(hit_point.y), 0);
-  }
-  if (hooks.destroyEntity) {
-    hooks.destroyEntity(Id());
-  } else {
-    Destroy(-1.0f);
-  }
+  Server().CreatePlacedEntity(kRocketImpactTemplate, state->owner, WorldCoordinate(hit_point.x),
+                              WorldCoordinate(hit_point.z), WorldCoordinate(hit_point.y), 0);
+  Server().DestroyEntity(Id());
 }
 
 int UnitRocket::Update(float t) {

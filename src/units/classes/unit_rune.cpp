@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/float_pi.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "economy/economy_services.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
+#include "net/game_server_services.h"
 #include "units/cargo_rules.h"
 #include "units/service_acts.h"
 

@@ -10,7 +10,7 @@
 
 #include "buildings/building_world.h"
 #include "datakit/aircraft_models.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_services.h"
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"

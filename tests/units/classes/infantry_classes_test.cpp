@@ -9,7 +9,7 @@
 
 #include "entities/combat_math.h"
 #include "entities/entity_class_table.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/unit_actions.h"
 #include "entities/unit_template.h"
@@ -142,11 +142,9 @@ TEST_F(InfantryClassesTest, ANetworkGameSharesTheMinesPayment) {
   server.SetDriver(&driver);
   NetworkGameFlag() = 1;
   server.missionRunning = true;
-  GetEntityHooks().isNetworkGame = [] { return GetGameServer().IsNetworkGame(); };
   soldier->LayMine();
   const size_t mines = Mines(0).size();
   copy->ApplyNetCommand(UnitGrenadeLauncher::kLayMineNetCommand, 0);
-  GetEntityHooks().isNetworkGame = nullptr;
   NetworkGameFlag() = 0;
   server.missionRunning = false;
   server.SetDriver(nullptr);

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/unit_actions.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "support/entity_seam_recorders.h"
+#include "support/server_double.h"
 #include "units/classes/fire_record.h"
 #include "units/classes/unit_spider.h"
 #include "units/classes/unit_titan.h"
@@ -264,12 +265,13 @@ TEST_F(ServiceShipsTest, ATargetOutsideTheServiceListIsRefusedBeforeAnythingIsCh
   EXPECT_EQ(listed->state->energy, 1000);
 
   // Another computer decided the act: it is replayed as it came.
-  GetEntityHooks().isNetworkGame = [] { return true; };
+  struct NetworkServer : ServerDouble {
+    bool IsNetworkGame() const override { return true; }
+  } network;
   spider->computerRunHere = false;
   spider->Recharge(tank->Id(), 100);
   Run(spider, 30.0f, 6);
   EXPECT_EQ(tank->state->energy, 600);
-  GetEntityHooks().isNetworkGame = nullptr;
 }
 
 // The list holds the team's ships and boats that miss energy within a footprint distance of 100

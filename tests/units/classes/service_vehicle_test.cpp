@@ -14,7 +14,7 @@
 
 #include "datakit/ant_model.h"
 #include "entities/action_buffer.h"
-#include "entities/entity_hooks.h"
+#include "entities/entity_panels.h"
 #include "entities/entity_state.h"
 #include "entities/entity_table.h"
 #include "entities/unit_actions.h"

@@ -16,6 +16,7 @@
 #include "entities/unit_actions.h"
 #include "game/game_constants.h"
 #include "game/game_state.h"
+#include "support/server_double.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/unit_economy.h"
 #include "ui/ui_services.h"
@@ -55,20 +56,24 @@ class TransformerTest : public UnitEconomyTest {
     UnitKind("gun", "UnitNashorn", kHeavyGroundUnit)->typeCode = 25;
     Deployments().clear();
     DeployedEntity() = nullptr;
-    GetEntityHooks().createDeployedEntity = [](const char* name, int owner, int32_t x, int32_t z, int32_t facing) {
-      Deployments().push_back({name, owner, x, z, facing});
-      return DeployedEntity();
-    };
-  }
-  void TearDown() override {
-    GetEntityHooks().createDeployedEntity = nullptr;
-    UnitEconomyTest::TearDown();
   }
   UnitKlaywor* Klaywor(int x, int z, int32_t carried, int player = 0, int facing = 0) {
     auto* k = dynamic_cast<UnitKlaywor*>(Spawn("klay", player, x, z, facing));
     k->SetEntityInside(carried);
     return k;
   }
+  // The game server records the deployments and answers DeployedEntity(); the session is a
+  // single-player game unless a test makes it a network game's server or client.
+  struct DeployServer : ServerDouble {
+    Entity* CreateDeployedEntity(const char* name, int owner, int32_t x, int32_t z, int32_t facing) override {
+      Deployments().push_back({name, owner, x, z, facing});
+      return DeployedEntity();
+    }
+    bool IsNetworkGame() const override { return network; }
+    bool IsNetworkServer() const override { return network && hosts; }
+    bool network = false;
+    bool hosts = false;
+  } server_;
 };
 
 // The rail reach less 8 (192) decides: 192 units from the node is in reach, 198 not; the marker
@@ -182,8 +187,7 @@ TEST_F(TransformerTest, AFailedCreationLeavesTheKlayworFreeToDeployAgain) {
   UnitKlaywor* waiting = Klaywor(90, 30, 71);
   waiting->SetSelectable(true);
   DeployedEntity() = nullptr;
-  GetEntityHooks().isNetworkGame = [] { return true; };
-  GetEntityHooks().isNetworkServer = [] { return false; };
+  server_.network = true;
   waiting->ExecuteAction(kActionTransform);
   EXPECT_FALSE(waiting->IsSelectable());
   EXPECT_NE(waiting->state->flags & kStateBusy, 0u);
@@ -191,12 +195,10 @@ TEST_F(TransformerTest, AFailedCreationLeavesTheKlayworFreeToDeployAgain) {
   // The server's own creation that fails frees it.
   UnitKlaywor* onServer = Klaywor(120, 30, 71);
   onServer->SetSelectable(true);
-  GetEntityHooks().isNetworkServer = [] { return true; };
+  server_.hosts = true;
   onServer->ExecuteAction(kActionTransform);
   EXPECT_TRUE(onServer->IsSelectable());
   EXPECT_FALSE(onServer->deploying);
-  GetEntityHooks().isNetworkGame = nullptr;
-  GetEntityHooks().isNetworkServer = nullptr;
 }
 
 // Carried type 0 deploys as 79; a type without a template creates nothing.
