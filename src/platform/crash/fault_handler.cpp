@@ -133,7 +133,52 @@ void Handler(int signal, siginfo_t* info, void* context) {
   EndWithDefaultAction(signal);
 }
 
+// The watched step of a fault report (see WatchFaultStep): written by the faulting thread before
+// the alarm is set, read by the alarm's handler.
+struct FaultWatch {
+  FaultInfo fault;
+  const char* volatile step = nullptr;
+  std::atomic<StallFilter> onStall{nullptr};
+};
+
+FaultWatch& Watch() {
+  static FaultWatch watch;
+  return watch;
+}
+
+void StallHandler(int) {
+  FaultWatch& watch = Watch();
+  const StallFilter onStall = watch.onStall.load();
+  if (onStall == nullptr) return;
+  onStall(watch.fault, watch.step != nullptr ? watch.step : "");
+  EndWithDefaultAction(watch.fault.signal);
+}
+
 }  // namespace
+
+void WatchFaultStep(const FaultInfo& fault, const char* step, unsigned seconds, StallFilter onStall) {
+  FaultWatch& watch = Watch();
+  ::alarm(0);
+  watch.fault = fault;
+  watch.step = step;
+  watch.onStall.store(onStall);
+  struct sigaction action {};
+  action.sa_handler = &StallHandler;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGALRM, &action, nullptr);
+  // The faulting thread may have blocked the alarm; the writer of held lines blocks it for good.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGALRM);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::alarm(seconds);
+}
+
+void EndFaultWatch() {
+  ::alarm(0);
+  Watch().onStall.store(nullptr);
+}
 
 uint32_t ExceptionCodeFor(int signal, int signalCode) {
   switch (signal) {
