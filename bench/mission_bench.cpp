@@ -270,10 +270,10 @@ bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& 
   return written && model != nullptr;
 }
 
-void LoadCrowd(benchmark::State& state, bool stacked) {
+void LoadCrowd(benchmark::State& state, CrowdKind kind) {
   const int tanks = static_cast<int>(state.range(0));
   GameFolder folder;
-  if (!PrepareCrowdMission(folder, tanks, state, stacked ? CrowdKind::kStacked : CrowdKind::kSpread)) return;
+  if (!PrepareCrowdMission(folder, tanks, state, kind)) return;
   int32_t loaded = 0, seen = 0;
   double sightMs = 0.0;
   for (auto _ : state) {
@@ -282,12 +282,17 @@ void LoadCrowd(benchmark::State& state, bool stacked) {
       state.SkipWithError("LoadMission failed");
       break;
     }
-    // The start's sight pass, as the game server's mission start runs it.
+    // The start's sight pass, as the game server's mission start runs it; or the start of the
+    // events, whose loads end in their own.
     GameStateStruct& game = GetGameState();
     game.Player(0)->teamMask = 1;
     game.Player(1)->teamMask = 2;
     const auto sightStart = std::chrono::steady_clock::now();
-    GetPlayerVisibility().RecomputeLocal();
+    if (kind == CrowdKind::kChainOfEvents) {
+      GetMissionEvents().Start();
+    } else {
+      GetPlayerVisibility().RecomputeLocal();
+    }
     sightMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sightStart).count();
     loaded = 0;
     for (Entity* e = game.Player(0)->entityList; e != nullptr; e = e->nextOfOwner) ++loaded;
@@ -300,13 +305,14 @@ void LoadCrowd(benchmark::State& state, bool stacked) {
   if (loaded != tanks) state.SkipWithError("not every tank was loaded");
   if (seen == 0) state.SkipWithError("the sight pass saw no enemy");
   UnloadMission();
+  GetMissionEvents().Clear();
   DeleteTemplates(kCategoryUnit);
   ResetGameState();
   ConstAnim::release(ConstAnim::kMission);
   crShutdown();
 }
 
-void BM_LoadCrowdOfUnits(benchmark::State& state) { LoadCrowd(state, false); }
+void BM_LoadCrowdOfUnits(benchmark::State& state) { LoadCrowd(state, CrowdKind::kSpread); }
 BENCHMARK(BM_LoadCrowdOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same mission with player 0's N tanks all on one spot within sight of the enemy, as tanks
@@ -314,51 +320,17 @@ BENCHMARK(BM_LoadCrowdOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Arg(16384)->Unit
 // one to it, starts or ends among the whole stack. Targets: loading 4 times the units takes at
 // most 5 times as long (500 -> 2,000 -> 8,000), and 16,384 stacked tanks (the most one object file
 // may hold) load within 5 times the time of as many spread over the cluster.
-void BM_LoadStackOfUnits(benchmark::State& state) { LoadCrowd(state, true); }
+void BM_LoadStackOfUnits(benchmark::State& state) { LoadCrowd(state, CrowdKind::kStacked); }
 BENCHMARK(BM_LoadStackOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The crowd mission with player 0's N tanks spread as in BM_LoadCrowdOfUnits, each loaded by an
 // event of the mission's start (N events, each without conditions, each a load_units of a file
-// of one tank): what is timed is the start of the events. Each load used to re-sight every unit
-// loaded so far, so the chain took time growing faster than the square of N (3.5 s for 500
-// events, 121 s for 2,000); the loads of one start now share one sight pass, which itself grows
-// faster than the crowd (its lines of sight cross more tanks). Target: 4 times the events take
-// at most 7 times as long (500 -> 2,000).
-void BM_LoadUnitsChain(benchmark::State& state) {
-  const int tanks = static_cast<int>(state.range(0));
-  GameFolder folder;
-  if (!PrepareCrowdMission(folder, tanks, state, CrowdKind::kChainOfEvents)) return;
-  int32_t loaded = 0, seen = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    FreshStartFlag() = 1;
-    if (LoadMission("m", nullptr) != kLoadMissionOk) {
-      state.SkipWithError("LoadMission failed");
-      break;
-    }
-    GameStateStruct& game = GetGameState();
-    game.Player(0)->teamMask = 1;
-    game.Player(1)->teamMask = 2;
-    state.ResumeTiming();
-    GetMissionEvents().Start();
-    state.PauseTiming();
-    loaded = 0;
-    for (Entity* e = game.Player(0)->entityList; e != nullptr; e = e->nextOfOwner) ++loaded;
-    seen = 0;
-    for (Entity* e = game.Player(1)->entityList; e != nullptr; e = e->nextOfOwner) seen += (e->state->seenMask & 1) != 0;
-    state.ResumeTiming();
-  }
-  state.counters["units"] = loaded;
-  state.counters["enemies_seen"] = seen;
-  if (loaded != tanks) state.SkipWithError("not every event's tank was loaded");
-  if (seen == 0) state.SkipWithError("the start's sight pass saw no enemy");
-  UnloadMission();
-  GetMissionEvents().Clear();
-  DeleteTemplates(kCategoryUnit);
-  ResetGameState();
-  ConstAnim::release(ConstAnim::kMission);
-  crShutdown();
-}
+// of one tank): what is timed is the mission's load and the start of its events. Each load used
+// to re-sight every unit loaded so far, so the chain took time growing faster than the square of
+// N (3.5 s for 500 events, 121 s for 2,000); the loads of one start now share one sight pass,
+// which itself grows faster than the crowd (its lines of sight cross more tanks). Target: 4 times
+// the events take at most 7 times as long (500 -> 2,000).
+void BM_LoadUnitsChain(benchmark::State& state) { LoadCrowd(state, CrowdKind::kChainOfEvents); }
 BENCHMARK(BM_LoadUnitsChain)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
