@@ -92,15 +92,21 @@ uintptr_t ContextPc(const void* context) {
 #endif
 }
 
-void EndWithDefaultAction(int signal) {
+// Gives the signal the plain handler (flags as given) and unblocks it on the calling thread.
+void HandleAndUnblock(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
-  action.sa_handler = SIG_DFL;
+  action.sa_handler = handler;
+  action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void EndWithDefaultAction(int signal) {
+  HandleAndUnblock(signal, SIG_DFL, 0);
   ::raise(signal);
   ::_exit(128 + signal);
 }
@@ -162,16 +168,8 @@ void WatchFaultStep(const FaultInfo& fault, const char* step, unsigned seconds, 
   watch.fault = fault;
   watch.step = step;
   watch.onStall.store(onStall);
-  struct sigaction action {};
-  action.sa_handler = &StallHandler;
-  action.sa_flags = SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGALRM, &action, nullptr);
   // The faulting thread may have blocked the alarm; the writer of held lines blocks it for good.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGALRM);
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  HandleAndUnblock(SIGALRM, &StallHandler, SA_ONSTACK);
   ::alarm(seconds);
 }
 
