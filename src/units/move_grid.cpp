@@ -191,7 +191,10 @@ int CollectGridEntities(int32_t x0, int32_t z0, int32_t x1, int32_t z1, const En
     for (int64_t tz = tz0; tz <= tz1 && n < capacity; ++tz) {
       const GridTile* tile = grid->get_tile(static_cast<uint32_t>(tx * 8), static_cast<uint32_t>(tz * 8));
       if (tile == nullptr) continue;
+      // A full set stops the walk: a crowd of thousands on one tile was walked to its end by
+      // every fill around it, though none of it past the first kMaxGridEntities could be taken.
       for (Entity* e : tile->entities) {
+        if (n >= capacity) break;
         if (e != nullptr && !e->IsBeingDestroyed()) add(e);
       }
     }
