@@ -290,13 +290,35 @@ void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {
   constexpr int kPitch = 3;
   const int32_t cornerX = x - 106;
   const int32_t cornerZ = z - 106;
+  // A terrain cell is 16 world units, an exit cell 3: as in FillMoveGridTerrain, each column
+  // reads the ground type and slope class once per terrain cell it crosses, and a column over the
+  // same terrain cells as the one before it keeps that column's values. A placement of a crowd
+  // builds this grid once for every unit it places.
+  int64_t rowCells[ExitGrid::kSize];
+  for (int r = 0; r < ExitGrid::kSize; ++r) rowCells[r] = TerrainCellOf(static_cast<int64_t>(cornerZ) + kPitch * r);
+  int columnGround[ExitGrid::kSize];
+  int columnSlope[ExitGrid::kSize];
+  int64_t columnCell = 0;
   for (int c = 0; c < ExitGrid::kSize; ++c) {
+    const int64_t px = static_cast<int64_t>(cornerX) + kPitch * c;
+    const int64_t cx = TerrainCellOf(px);
+    if (c == 0 || cx != columnCell) {
+      columnCell = cx;
+      for (int r = 0; r < ExitGrid::kSize; ++r) {
+        if (r > 0 && rowCells[r] == rowCells[r - 1]) {
+          columnGround[r] = columnGround[r - 1];
+          columnSlope[r] = columnSlope[r - 1];
+          continue;
+        }
+        GroundAndSlopeOfCell(grid, cx, rowCells[r], columnGround[r], columnSlope[r]);
+      }
+    }
     for (int r = 0; r < ExitGrid::kSize; ++r) {
-      const int64_t px = static_cast<int64_t>(cornerX) + kPitch * c, pz = static_cast<int64_t>(cornerZ) + kPitch * r;
-      int ground = 0, slope = 0;
-      GroundAndSlopeAt(px, pz, ground, slope);
+      const int64_t pz = static_cast<int64_t>(cornerZ) + kPitch * r;
+      const int ground = columnGround[r];
+      int slope = columnSlope[r];
       // Ground or water higher than 20 units above the reference is no place to stand.
-      if (grid != nullptr && TerrainCellOf(px) >= 0 && TerrainCellOf(pz) >= 0) {
+      if (grid != nullptr && cx >= 0 && rowCells[r] >= 0) {
         uint32_t gx = 0, gy = 0;
         Grid::world_to_grid_int(static_cast<int32_t>(px), static_cast<int32_t>(pz), gx, gy);
         if (grid->get_tile(gx, gy) != nullptr &&
