@@ -298,6 +298,11 @@ void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {
   for (int r = 0; r < ExitGrid::kSize; ++r) rowCells[r] = TerrainCellOf(static_cast<int64_t>(cornerZ) + kPitch * r);
   int columnGround[ExitGrid::kSize];
   int columnSlope[ExitGrid::kSize];
+  // The highest of the terrain cell's four corner heights (and 0, the height off the map): a
+  // point's ground height inside the cell is a weighted mean of its corners, so a cell whose
+  // corners lie a unit or more below the limit needs no height read at its points.
+  float columnHigh[ExitGrid::kSize];
+  const float tooHigh = referenceHeight + 20.0f;
   int64_t columnCell = 0;
   for (int c = 0; c < ExitGrid::kSize; ++c) {
     const int64_t px = static_cast<int64_t>(cornerX) + kPitch * c;
@@ -308,9 +313,16 @@ void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {
         if (r > 0 && rowCells[r] == rowCells[r - 1]) {
           columnGround[r] = columnGround[r - 1];
           columnSlope[r] = columnSlope[r - 1];
+          columnHigh[r] = columnHigh[r - 1];
           continue;
         }
         GroundAndSlopeOfCell(grid, cx, rowCells[r], columnGround[r], columnSlope[r]);
+        columnHigh[r] = 0.0f;
+        if (grid != nullptr && cx >= 0 && rowCells[r] >= 0) {
+          const auto wx = static_cast<int32_t>(cx * 16 - 65536), wz = static_cast<int32_t>(rowCells[r] * 16 - 65536);
+          columnHigh[r] = std::max({0.0f, grid->get_corner_height(wx, wz), grid->get_corner_height(wx + 16, wz),
+                                    grid->get_corner_height(wx, wz + 16), grid->get_corner_height(wx + 16, wz + 16)});
+        }
       }
     }
     for (int r = 0; r < ExitGrid::kSize; ++r) {
@@ -321,8 +333,12 @@ void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {
       if (grid != nullptr && cx >= 0 && rowCells[r] >= 0) {
         uint32_t gx = 0, gy = 0;
         Grid::world_to_grid_int(static_cast<int32_t>(px), static_cast<int32_t>(pz), gx, gy);
-        if (grid->get_tile(gx, gy) != nullptr &&
-            grid->get_surface_height(static_cast<float>(px), static_cast<float>(pz)) > referenceHeight + 20.0f) {
+        // The surface height is the higher of the ground and the water level of this same tile
+        // (the tile holding an integer point on the map is the one of its grid point).
+        const GridTile* tile = grid->get_tile(gx, gy);
+        if (tile != nullptr && (static_cast<float>(tile->water_level) > tooHigh ||
+                                (columnHigh[r] + 1.0f > tooHigh &&
+                                 grid->get_surface_height(static_cast<float>(px), static_cast<float>(pz)) > tooHigh))) {
           slope = 4;
         }
       }
