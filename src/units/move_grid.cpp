@@ -207,6 +207,29 @@ int CollectGridEntities(int32_t x0, int32_t z0, int32_t x1, int32_t z1, const En
   return n;
 }
 
+const FootprintCellPatterns::Pattern& FootprintCellPatterns::Find(const UnitProjection& footprint, int facing,
+                                                                  int leftRest, int topRest) {
+  for (const Pattern& p : patterns_) {
+    if (p.footprint == &footprint && p.facing == facing && p.leftRest == leftRest && p.topRest == topRest) return p;
+  }
+  Pattern& p = patterns_.emplace_back();
+  p.footprint = &footprint;
+  p.facing = facing;
+  p.leftRest = leftRest;
+  p.topRest = topRest;
+  const int32_t n = footprint.get_size();
+  const int span = (pitch_ - 1 + n) / pitch_ + 1;
+  std::vector<uint8_t> taken(static_cast<size_t>(span) * static_cast<size_t>(span), 0);
+  footprint.for_each_covered(facing, 0, n, 0, n, [&](int32_t j, int32_t i) {
+    const int dc = (leftRest + j) / pitch_, dr = (topRest + i) / pitch_;
+    uint8_t& t = taken[static_cast<size_t>(dc) * static_cast<size_t>(span) + static_cast<size_t>(dr)];
+    if (t != 0) return;
+    t = 1;
+    p.cells.emplace_back(static_cast<int16_t>(dc), static_cast<int16_t>(dr));
+  });
+  return p;
+}
+
 // ---------------------------------------------------------------- UnitBase: buffers
 
 int32_t UnitBase::GetMoveGridPitch() const {
