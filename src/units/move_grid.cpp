@@ -325,6 +325,8 @@ void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {
   // point's ground height inside the cell is a weighted mean of its corners, so a cell whose
   // corners lie a unit or more below the limit needs no height read at its points.
   float columnHigh[ExitGrid::kSize];
+  // The world grid's tile holding the terrain cell: a tile is 64 world units, four whole cells.
+  const GridTile* columnTile[ExitGrid::kSize];
   const float tooHigh = referenceHeight + 20.0f;
   int64_t columnCell = 0;
   for (int c = 0; c < ExitGrid::kSize; ++c) {
@@ -337,11 +339,15 @@ void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {
           columnGround[r] = columnGround[r - 1];
           columnSlope[r] = columnSlope[r - 1];
           columnHigh[r] = columnHigh[r - 1];
+          columnTile[r] = columnTile[r - 1];
           continue;
         }
         GroundAndSlopeOfCell(grid, cx, rowCells[r], columnGround[r], columnSlope[r]);
         columnHigh[r] = 0.0f;
+        columnTile[r] = nullptr;
         if (grid != nullptr && cx >= 0 && rowCells[r] >= 0) {
+          // Grid points are 8 units: the cell's first point lies in the tile of all its points.
+          columnTile[r] = grid->get_tile(static_cast<uint32_t>(cx * 2), static_cast<uint32_t>(rowCells[r] * 2));
           const auto wx = static_cast<int32_t>(cx * 16 - 65536), wz = static_cast<int32_t>(rowCells[r] * 16 - 65536);
           columnHigh[r] = std::max({0.0f, grid->get_corner_height(wx, wz), grid->get_corner_height(wx + 16, wz),
                                     grid->get_corner_height(wx, wz + 16), grid->get_corner_height(wx + 16, wz + 16)});
@@ -354,11 +360,9 @@ void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {
       int slope = columnSlope[r];
       // Ground or water higher than 20 units above the reference is no place to stand.
       if (grid != nullptr && cx >= 0 && rowCells[r] >= 0) {
-        uint32_t gx = 0, gy = 0;
-        Grid::world_to_grid_int(static_cast<int32_t>(px), static_cast<int32_t>(pz), gx, gy);
         // The surface height is the higher of the ground and the water level of this same tile
         // (the tile holding an integer point on the map is the one of its grid point).
-        const GridTile* tile = grid->get_tile(gx, gy);
+        const GridTile* tile = columnTile[r];
         if (tile != nullptr && (static_cast<float>(tile->water_level) > tooHigh ||
                                 (columnHigh[r] + 1.0f > tooHigh &&
                                  grid->get_surface_height(static_cast<float>(px), static_cast<float>(pz)) > tooHigh))) {
