@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "datakit/cluster_writer.h"
 #include "datakit/datakit.h"
@@ -27,6 +28,7 @@
 #include "entities/entity_class_table.h"
 #include "entities/unit_template.h"
 #include "mission/goal_list.h"
+#include "mission/mission_events.h"
 #include "mission/mission_loader.h"
 #include "mission/mission_services.h"
 #include "mission/save_game.h"
@@ -196,7 +198,12 @@ BENCHMARK(BM_SaveGame2000Objects)->Unit(benchmark::kMillisecond);
 // 5 times as long (500 -> 2,000 -> 8,000).
 constexpr int kEnemyTanks = 16;
 
-bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& state, bool stacked = false) {
+// How player 0's tanks come into the crowd mission: from its object file, spread or stacked on
+// one spot, or each from an event of the mission's start that loads a file of that one tank.
+enum class CrowdKind { kSpread, kStacked, kChainOfEvents };
+
+bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& state, CrowdKind kind) {
+  const bool stacked = kind == CrowdKind::kStacked;
   if (!StartHeadlessRenderer(640, 480)) {
     state.SkipWithError("no renderer");
     return false;
@@ -226,6 +233,7 @@ bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& 
   // A lattice over the isle with about as many points as tanks.
   const int columns = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(tanks) * kWidth / kDepth)));
   const int rows = (tanks + columns - 1) / columns;
+  std::vector<datakit::EventBlock> events;
   for (int i = 0; i < tanks; ++i) {
     if (stacked) {
       // All on one spot west of the enemy, within sight and facing it (facing 0 looks along +x).
@@ -234,8 +242,20 @@ bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& 
       continue;
     }
     const int x = x0 + (i % columns) * kWidth / columns, z = z0 + (i / columns) * kDepth / std::max(1, rows);
-    mission.playerObjects[0].objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(x, 40, z)}});
+    const datakit::ObjectBlock object{"tank", std::nullopt, {datakit::PositionCmd(x, 40, z)}};
+    if (kind != CrowdKind::kChainOfEvents) {
+      mission.playerObjects[0].objects.push_back(object);
+      continue;
+    }
+    const std::string file = "one" + std::to_string(i);
+    datakit::ObjectFile one;
+    one.objects.push_back(object);
+    mission.extraFiles[file] = datakit::ObjectFileText(one);
+    const datakit::DefNodeText load =
+        datakit::DefCmd("load_units", {datakit::DefValue::Int(0), datakit::DefValue::Str(file)});
+    events.push_back({"e" + std::to_string(i), {}, {}, {load}});
   }
+  if (!events.empty()) mission.extraFiles["events"] = datakit::EventsFileText(events);
   for (int i = 0; i < kEnemyTanks; ++i) {
     const int x = x0 + kWidth / 2 + (i % 4) * 40 - 60, z = z0 + kDepth / 2 + (i / 4) * 40 - 60;
     mission.playerObjects[1].objects.push_back({"tank", std::nullopt, {datakit::PositionCmd(x + 7, 40, z + 7)}});
@@ -250,10 +270,10 @@ bool PrepareCrowdMission(const GameFolder& folder, int tanks, benchmark::State& 
   return written && model != nullptr;
 }
 
-void LoadCrowd(benchmark::State& state, bool stacked) {
+void LoadCrowd(benchmark::State& state, CrowdKind kind) {
   const int tanks = static_cast<int>(state.range(0));
   GameFolder folder;
-  if (!PrepareCrowdMission(folder, tanks, state, stacked)) return;
+  if (!PrepareCrowdMission(folder, tanks, state, kind)) return;
   int32_t loaded = 0, seen = 0;
   double sightMs = 0.0;
   for (auto _ : state) {
@@ -262,12 +282,17 @@ void LoadCrowd(benchmark::State& state, bool stacked) {
       state.SkipWithError("LoadMission failed");
       break;
     }
-    // The start's sight pass, as the game server's mission start runs it.
+    // The start's sight pass, as the game server's mission start runs it; or the start of the
+    // events, whose loads end in their own.
     GameStateStruct& game = GetGameState();
     game.Player(0)->teamMask = 1;
     game.Player(1)->teamMask = 2;
     const auto sightStart = std::chrono::steady_clock::now();
-    GetPlayerVisibility().RecomputeLocal();
+    if (kind == CrowdKind::kChainOfEvents) {
+      GetMissionEvents().Start();
+    } else {
+      GetPlayerVisibility().RecomputeLocal();
+    }
     sightMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sightStart).count();
     loaded = 0;
     for (Entity* e = game.Player(0)->entityList; e != nullptr; e = e->nextOfOwner) ++loaded;
@@ -280,13 +305,14 @@ void LoadCrowd(benchmark::State& state, bool stacked) {
   if (loaded != tanks) state.SkipWithError("not every tank was loaded");
   if (seen == 0) state.SkipWithError("the sight pass saw no enemy");
   UnloadMission();
+  GetMissionEvents().Clear();
   DeleteTemplates(kCategoryUnit);
   ResetGameState();
   ConstAnim::release(ConstAnim::kMission);
   crShutdown();
 }
 
-void BM_LoadCrowdOfUnits(benchmark::State& state) { LoadCrowd(state, false); }
+void BM_LoadCrowdOfUnits(benchmark::State& state) { LoadCrowd(state, CrowdKind::kSpread); }
 BENCHMARK(BM_LoadCrowdOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same mission with player 0's N tanks all on one spot within sight of the enemy, as tanks
@@ -294,8 +320,18 @@ BENCHMARK(BM_LoadCrowdOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Arg(16384)->Unit
 // one to it, starts or ends among the whole stack. Targets: loading 4 times the units takes at
 // most 5 times as long (500 -> 2,000 -> 8,000), and 16,384 stacked tanks (the most one object file
 // may hold) load within 5 times the time of as many spread over the cluster.
-void BM_LoadStackOfUnits(benchmark::State& state) { LoadCrowd(state, true); }
+void BM_LoadStackOfUnits(benchmark::State& state) { LoadCrowd(state, CrowdKind::kStacked); }
 BENCHMARK(BM_LoadStackOfUnits)->Arg(500)->Arg(2000)->Arg(8000)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The crowd mission with player 0's N tanks spread as in BM_LoadCrowdOfUnits, each loaded by an
+// event of the mission's start (N events, each without conditions, each a load_units of a file
+// of one tank): what is timed is the mission's load and the start of its events. Each load used
+// to re-sight every unit loaded so far, so the chain took time growing faster than the square of
+// N (3.5 s for 500 events, 121 s for 2,000); the loads of one start now share one sight pass,
+// which itself grows faster than the crowd (its lines of sight cross more tanks). Target: 4 times
+// the events take at most 7 times as long (500 -> 2,000).
+void BM_LoadUnitsChain(benchmark::State& state) { LoadCrowd(state, CrowdKind::kChainOfEvents); }
+BENCHMARK(BM_LoadUnitsChain)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace kvz

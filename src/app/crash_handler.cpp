@@ -8,6 +8,7 @@
 #include "base/service_seam.h"
 #include "mission/mission_services.h"
 #include "platform/sys.h"
+#include "platform/window/display.h"
 #include "platform/window/message_box.h"
 
 namespace kvz {
@@ -17,6 +18,11 @@ namespace crash = platform::crash;
 
 constexpr int kLastStandardChannel = kLogHeap;
 constexpr size_t kAddressLineLength = 255;
+// How long the steps of the report after its first lines may take before the watch ends the
+// process (see CrashExceptionFilter): the look-up, the log's close and the box text take a few
+// milliseconds, a crash save of the largest mission well under a second.
+constexpr unsigned kReportStepSeconds = 2;
+constexpr unsigned kCrashSaveSeconds = 4;
 
 crash::DebugLines& Lines() {
   static crash::DebugLines lines;
@@ -68,6 +74,19 @@ void SaveCrashGame() {
   } else {
     platform::RemoveFolderTree(kCrashSaveStaging);
   }
+}
+
+// A step of the report stalled: said with write(2) alone, in the channels still open and on
+// standard error, before the watch ends the process.
+void ReportStall(const crash::FaultInfo& fault, const char* step) {
+  crash::SignalSafeText line;
+  line.Add("Crash report stalled in ")
+      .Add(step)
+      .Add(" (fault 0x")
+      .AddHex8(fault.code)
+      .Add("): cut short, the process ends\n");
+  for (int slot = kLogFatal; slot <= kLastStandardChannel; ++slot) LogManager().WriteSignalSafe(slot, line.data(), line.size());
+  crash::WriteToStandardError(line.data(), line.size());
 }
 
 class CrashHandler final : public CrashServices {
@@ -167,15 +186,20 @@ void CrashExceptionFilter(const crash::FaultInfo& fault) {
     LogManager().WriteSignalSafe(slot, exception.data(), exception.size());
   }
 
-  // The rest may allocate and take locks; a fault in it ends at the re-entry guard. The line
-  // tables are read lazily, which takes more stack than a thread's fault can count on: only the
-  // main thread, whose handler runs on its own large stack, looks its source line up.
+  // The rest may allocate and take locks; a fault in it ends at the re-entry guard. A lock the
+  // faulting thread itself holds (the fault came inside the allocator, or the log's lock) would
+  // make it wait forever: each step runs under a watch that ends the process by the fault's
+  // signal when the step stalls, with what the lines above wrote kept. The line tables are read
+  // lazily, which takes more stack than a thread's fault can count on: only the main thread,
+  // whose handler runs on its own large stack, looks its source line up.
+  crash::WatchFaultStep(fault, "the source line look-up", kReportStepSeconds, &ReportStall);
   SourceLineRecord record;
   if (fault.mainThread) {
     if (const uintptr_t where = crash::FirstProgramAddress(fault); where != 0) {
       ImageGetLine(crash::ProgramFileAddress(where), record);
     }
   }
+  crash::WatchFaultStep(fault, "the close of the logs", kReportStepSeconds, &ReportStall);
   crash::SignalSafeText source;
   if (record.line != -1) {
     source.Add("Program crashed in ")
@@ -192,18 +216,26 @@ void CrashExceptionFilter(const crash::FaultInfo& fault) {
   }
   ++Counter();
 
+  crash::WatchFaultStep(fault, "the box text", kReportStepSeconds, &ReportStall);
   ProfilerReport();
   char text[128];
   std::snprintf(text, sizeof text, "Exception 0x%08x at 0x%08x\n\nLog files flushed, press OK to exit\n\n",
                 static_cast<unsigned>(fault.code), static_cast<unsigned>(fault.address));
   // A box belongs to the main thread; a fault on another one says it on standard error.
   if (fault.mainThread) {
+    // A box on a desktop stays until the player closes it: that wait is not watched. (The steps
+    // before it allocated and logged, so the allocator's locks were free.)
+    if (platform::HasDisplay()) crash::EndFaultWatch();
     platform::ShowMessage(text, "Kvz Internal Error", platform::MessageKind::kWarning);
   } else {
     platform::ShowMessageOnStderr(text, "Kvz Internal Error");
   }
   // The game state belongs to the main thread: another thread's fault saves nothing.
-  if (fault.mainThread && !GameEnded()) SaveCrashGame();
+  if (fault.mainThread && !GameEnded()) {
+    crash::WatchFaultStep(fault, "the crash save", kCrashSaveSeconds, &ReportStall);
+    SaveCrashGame();
+  }
+  crash::EndFaultWatch();
 }
 
 int CrashCount() { return Counter(); }

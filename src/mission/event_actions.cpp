@@ -20,7 +20,6 @@
 #include "entities/unit_template.h"
 #include "game/game_state.h"
 #include "game/game_tick.h"
-#include "game/player_visibility.h"
 #include "mission/goal_list.h"
 #include "mission/mission_events.h"
 #include "mission/mission_files.h"
@@ -112,8 +111,10 @@ void LoadUnits(const EventAction& a) {
     return;
   }
   const std::string path = FolderFile(LoadedMapFolder(), a.Name());
+  MissionEventList& events = GetMissionEvents();
+  events.BeginUnitLoad();
   LoadObjects(path.c_str(), player, -1.0f, false, 1, false);
-  GetPlayerVisibility().RecomputeLocal();
+  events.EndUnitLoad();
 }
 
 // Units that stand on the ground take its slope; aircraft, ships, infantry-like units and the

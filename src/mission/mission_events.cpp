@@ -16,6 +16,7 @@
 #include "entities/entity_state.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
+#include "game/player_visibility.h"
 #include "mission/mission_files.h"
 #include "platform/sys.h"
 
@@ -221,6 +222,9 @@ void MissionEvent::Fire() {
   for (size_t i = 0; i < actions.size(); ++i) {
     list.firingAction_ = static_cast<int32_t>(i);
     if (list.actionWatcher != nullptr) list.actionWatcher->ActionRuns(list.firing_, static_cast<int32_t>(i), actions[i]->kind);
+    // Any other action may read what the players see, or change the world after the last load:
+    // the sight a load_units left waiting is brought up to date first.
+    if (actions[i]->kind != kActLoadUnits) list.SettleSight();
     ExecuteAction(*actions[i]);
   }
   flags |= kEventEndPending;
@@ -406,6 +410,61 @@ void MissionEventList::RefuseNestedHook() {
       refusedHooks_ == kLoggedRefusals ? " (further refusals are not logged)" : "");
 }
 
+size_t MissionEventList::FirstOpenEvent() {
+  if (skip_.size() != events_.size()) ForgetWalkHints();
+  const size_t end = std::min(events_.size(), reached_);
+  size_t i = 0;
+  while (i < end && (events_[i]->flags & kEventDone) != 0) {
+    // The same steps over runs of done events as Walk takes, learning them the same way.
+    size_t next = skip_[i];
+    while (next < end && (events_[next]->flags & kEventDone) != 0) next = skip_[next];
+    next = std::min(next, end);
+    skip_[i] = static_cast<uint32_t>(next);
+    i = next;
+  }
+  return i;
+}
+
+// Why a load_units may leave its sight pass waiting. The pass (PlayerVisibility::RecomputeLocal)
+// resets the masks of every entity of the local player, its allies, their enemies and the neutral
+// player, clears the sighting lists of every observer among them and fills both again from the
+// entities where they stand; it draws no random numbers and logs nothing. What an earlier pass
+// left is overwritten whole by a later one, but for two things that do not depend on it: the
+// jammed bits of the always-visible entities (never reset, only added to; a jammer's friends in
+// range only grow while units are added) and the clearing of the computer players' "marked"
+// records (nothing sets that mark). So of passes run one after the other with only loads between
+// them, only the last one counts, as long as nothing reads the masks or lists in between. Each
+// load_units of one walk (Start, or a hook raised outside the events) therefore only notes that
+// the pass is due, and it runs once: before any action other than a load_units, before a load
+// during which a hook could fire an event (one the walks have reached and not done: its actions
+// would read the state the earlier pass left), and when the outermost walk ends, always with the
+// world as the last load left it. Loads nested in a load, and loads outside a walk, pass at once.
+// (A pass after each load, each over every unit loaded so far, made 20,000 load_units events of
+// one tank take 40 s of CPU.)
+void MissionEventList::BeginUnitLoad() {
+  if (sightPending_ && (unitLoads_ > 0 || FirstOpenEvent() < std::min(events_.size(), reached_))) SettleSight();
+  ++unitLoads_;
+}
+
+void MissionEventList::EndUnitLoad() {
+  --unitLoads_;
+  if (walks_ > 0 && unitLoads_ == 0) {
+    sightPending_ = true;
+    return;
+  }
+  GetPlayerVisibility().RecomputeLocal();
+}
+
+void MissionEventList::SettleSight() {
+  if (!sightPending_) return;
+  sightPending_ = false;
+  GetPlayerVisibility().RecomputeLocal();
+}
+
+void MissionEventList::EndWalk() {
+  if (--walks_ == 0) SettleSight();
+}
+
 void MissionEventList::Walk(const HookArgs& a, size_t first) {
   // Hooks nest: an action's creation raises a hook that fires the next event, whose action
   // raises the next hook. A chain as long as an events file may be would overflow the machine
@@ -417,6 +476,7 @@ void MissionEventList::Walk(const HookArgs& a, size_t first) {
     return;
   }
   ++nesting_;
+  ++walks_;
   // While Start runs, the events it has not reached yet are not examined: Start resets and fires
   // them itself when it reaches them, in list order. Were they examined, an event without
   // conditions would fire inside the hook raised by the event before it, then again when Start
@@ -454,11 +514,13 @@ void MissionEventList::Walk(const HookArgs& a, size_t first) {
     if (complete) FireAt(i);
   }
   --nesting_;
+  EndWalk();
 }
 
 void MissionEventList::Start() {
   SetTextBox(nullptr);
   started_ = true;
+  ++walks_;
   ForgetWalkHints();
   refusedHooks_ = 0;
   startEnds_.clear();
@@ -492,6 +554,7 @@ void MissionEventList::Start() {
     Walk(a, from);
   }
   NotifyEnded();
+  EndWalk();
 }
 
 void MissionEventList::AnnounceEnd(const char* name) {

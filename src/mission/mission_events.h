@@ -208,6 +208,14 @@ class MissionEventList {
   // The event whose actions run, or null.
   const MissionEvent* FiringEvent() const { return GetEvent(firing_); }
 
+  // Around the load of a load_units action: a walk of the events (Start, or a hook's) runs the
+  // players' sight pass the load calls for once, when the walk is done with loading (see
+  // mission_events.cpp); elsewhere it runs at the load's end.
+  void BeginUnitLoad();
+  void EndUnitLoad();
+  // Runs the sight pass a load left waiting, if any.
+  void SettleSight();
+
   // Told as each action runs (tools print it): event index, action index, kind.
   class ActionWatcher {
    public:
@@ -228,6 +236,10 @@ class MissionEventList {
   // One end announced to the events' event_ended conditions.
   void AnnounceEnd(const char* name);
   void RefuseNestedHook();
+  // The first event Start has reached that is not done (all reached: their count).
+  size_t FirstOpenEvent();
+  // The end of Start or of a hook's walk: the outermost one settles the sight.
+  void EndWalk();
   void CameraHook(int32_t kind);
   void SimpleHook(int32_t kind, Entity* entity);
 
@@ -252,6 +264,9 @@ class MissionEventList {
   size_t pendingFrom_ = 0;
   int32_t nesting_ = 0;  // hooks walking the events, one inside the other
   int32_t refusedHooks_ = 0;
+  int32_t walks_ = 0;       // Start and the hooks' walks running, one inside the other
+  int32_t unitLoads_ = 0;   // load_units loads running, one inside the other
+  bool sightPending_ = false;  // a load's sight pass waits for the walk
   friend class MissionEvent;
 };
 

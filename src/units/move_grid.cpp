@@ -191,7 +191,10 @@ int CollectGridEntities(int32_t x0, int32_t z0, int32_t x1, int32_t z1, const En
     for (int64_t tz = tz0; tz <= tz1 && n < capacity; ++tz) {
       const GridTile* tile = grid->get_tile(static_cast<uint32_t>(tx * 8), static_cast<uint32_t>(tz * 8));
       if (tile == nullptr) continue;
+      // A full set stops the walk: a crowd of thousands on one tile was walked to its end by
+      // every fill around it, though none of it past the first kMaxGridEntities could be taken.
       for (Entity* e : tile->entities) {
+        if (n >= capacity) break;
         if (e != nullptr && !e->IsBeingDestroyed()) add(e);
       }
     }
@@ -202,6 +205,29 @@ int CollectGridEntities(int32_t x0, int32_t z0, int32_t x1, int32_t z1, const En
     add(e);
   }
   return n;
+}
+
+const FootprintCellPatterns::Pattern& FootprintCellPatterns::Find(const UnitProjection& footprint, int facing,
+                                                                  int leftRest, int topRest) {
+  for (const Pattern& p : patterns_) {
+    if (p.footprint == &footprint && p.facing == facing && p.leftRest == leftRest && p.topRest == topRest) return p;
+  }
+  Pattern& p = patterns_.emplace_back();
+  p.footprint = &footprint;
+  p.facing = facing;
+  p.leftRest = leftRest;
+  p.topRest = topRest;
+  const int32_t n = footprint.get_size();
+  const int span = (pitch_ - 1 + n) / pitch_ + 1;
+  std::vector<uint8_t> taken(static_cast<size_t>(span) * static_cast<size_t>(span), 0);
+  footprint.for_each_covered(facing, 0, n, 0, n, [&](int32_t j, int32_t i) {
+    const int dc = (leftRest + j) / pitch_, dr = (topRest + i) / pitch_;
+    uint8_t& t = taken[static_cast<size_t>(dc) * static_cast<size_t>(span) + static_cast<size_t>(dr)];
+    if (t != 0) return;
+    t = 1;
+    p.cells.emplace_back(static_cast<int16_t>(dc), static_cast<int16_t>(dr));
+  });
+  return p;
 }
 
 // ---------------------------------------------------------------- UnitBase: buffers
@@ -287,17 +313,59 @@ void UnitBase::PrepareExitGrid(int32_t x, int32_t z, float referenceHeight) {
   constexpr int kPitch = 3;
   const int32_t cornerX = x - 106;
   const int32_t cornerZ = z - 106;
+  // A terrain cell is 16 world units, an exit cell 3: as in FillMoveGridTerrain, each column
+  // reads the ground type and slope class once per terrain cell it crosses, and a column over the
+  // same terrain cells as the one before it keeps that column's values. A placement of a crowd
+  // builds this grid once for every unit it places.
+  int64_t rowCells[ExitGrid::kSize];
+  for (int r = 0; r < ExitGrid::kSize; ++r) rowCells[r] = TerrainCellOf(static_cast<int64_t>(cornerZ) + kPitch * r);
+  int columnGround[ExitGrid::kSize];
+  int columnSlope[ExitGrid::kSize];
+  // The highest of the terrain cell's four corner heights (and 0, the height off the map): a
+  // point's ground height inside the cell is a weighted mean of its corners, so a cell whose
+  // corners lie a unit or more below the limit needs no height read at its points.
+  float columnHigh[ExitGrid::kSize];
+  // The world grid's tile holding the terrain cell: a tile is 64 world units, four whole cells.
+  const GridTile* columnTile[ExitGrid::kSize];
+  const float tooHigh = referenceHeight + 20.0f;
+  int64_t columnCell = 0;
   for (int c = 0; c < ExitGrid::kSize; ++c) {
+    const int64_t px = static_cast<int64_t>(cornerX) + kPitch * c;
+    const int64_t cx = TerrainCellOf(px);
+    if (c == 0 || cx != columnCell) {
+      columnCell = cx;
+      for (int r = 0; r < ExitGrid::kSize; ++r) {
+        if (r > 0 && rowCells[r] == rowCells[r - 1]) {
+          columnGround[r] = columnGround[r - 1];
+          columnSlope[r] = columnSlope[r - 1];
+          columnHigh[r] = columnHigh[r - 1];
+          columnTile[r] = columnTile[r - 1];
+          continue;
+        }
+        GroundAndSlopeOfCell(grid, cx, rowCells[r], columnGround[r], columnSlope[r]);
+        columnHigh[r] = 0.0f;
+        columnTile[r] = nullptr;
+        if (grid != nullptr && cx >= 0 && rowCells[r] >= 0) {
+          // Grid points are 8 units: the cell's first point lies in the tile of all its points.
+          columnTile[r] = grid->get_tile(static_cast<uint32_t>(cx * 2), static_cast<uint32_t>(rowCells[r] * 2));
+          const auto wx = static_cast<int32_t>(cx * 16 - 65536), wz = static_cast<int32_t>(rowCells[r] * 16 - 65536);
+          columnHigh[r] = std::max({0.0f, grid->get_corner_height(wx, wz), grid->get_corner_height(wx + 16, wz),
+                                    grid->get_corner_height(wx, wz + 16), grid->get_corner_height(wx + 16, wz + 16)});
+        }
+      }
+    }
     for (int r = 0; r < ExitGrid::kSize; ++r) {
-      const int64_t px = static_cast<int64_t>(cornerX) + kPitch * c, pz = static_cast<int64_t>(cornerZ) + kPitch * r;
-      int ground = 0, slope = 0;
-      GroundAndSlopeAt(px, pz, ground, slope);
+      const int64_t pz = static_cast<int64_t>(cornerZ) + kPitch * r;
+      const int ground = columnGround[r];
+      int slope = columnSlope[r];
       // Ground or water higher than 20 units above the reference is no place to stand.
-      if (grid != nullptr && TerrainCellOf(px) >= 0 && TerrainCellOf(pz) >= 0) {
-        uint32_t gx = 0, gy = 0;
-        Grid::world_to_grid_int(static_cast<int32_t>(px), static_cast<int32_t>(pz), gx, gy);
-        if (grid->get_tile(gx, gy) != nullptr &&
-            grid->get_surface_height(static_cast<float>(px), static_cast<float>(pz)) > referenceHeight + 20.0f) {
+      if (grid != nullptr && cx >= 0 && rowCells[r] >= 0) {
+        // The surface height is the higher of the ground and the water level of this same tile
+        // (the tile holding an integer point on the map is the one of its grid point).
+        const GridTile* tile = columnTile[r];
+        if (tile != nullptr && (static_cast<float>(tile->water_level) > tooHigh ||
+                                (columnHigh[r] + 1.0f > tooHigh &&
+                                 grid->get_surface_height(static_cast<float>(px), static_cast<float>(pz)) > tooHigh))) {
           slope = 4;
         }
       }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "entities/entity.h"
 #include "entities/unit_projection.h"
@@ -181,6 +183,47 @@ void StampFootprint(const Entity& entity, int32_t cornerX, int32_t cornerZ, int 
                  side, mark);
 }
 
+// The cells of a grid of `pitch` world units a footprint covers, each once, for one facing and
+// one place of the footprint's corner inside a cell (0 .. pitch - 1 on each axis): a cell
+// (dc, dr) from the cell holding that corner. Kept for one fill, which stamps a crowd of one
+// template through a few of them instead of walking every footprint point of every entity.
+class FootprintCellPatterns {
+ public:
+  explicit FootprintCellPatterns(int pitch) : pitch_(pitch) {}
+  // StampFootprint through the patterns: mark(column, row) for the same cells, each once.
+  template <typename Mark>
+  void Stamp(const Entity& entity, int32_t cornerX, int32_t cornerZ, int side, Mark&& mark) {
+    const UnitProjection* footprint = entity.unitTemplate ? entity.unitTemplate->footprint.get() : nullptr;
+    if (footprint == nullptr || pitch_ <= 0 || side <= 0) return;
+    const int32_t n = footprint->get_size();
+    const int64_t left = static_cast<int64_t>(entity.state->position[0]) - n / 2 - cornerX;
+    const int64_t top = static_cast<int64_t>(entity.state->position[2]) - n / 2 - cornerZ;
+    // The cell holding the corner (rounded down) and the corner's place inside it: a point j of
+    // the footprint lies in cell leftCell + (leftRest + j) / pitch, inside the grid exactly when
+    // that cell is.
+    const auto cellOf = [this](int64_t w) { return w >= 0 ? w / pitch_ : -((-w + pitch_ - 1) / pitch_); };
+    const int64_t leftCell = cellOf(left), topCell = cellOf(top);
+    const Pattern& pattern = Find(*footprint, entity.state->facing & 7, static_cast<int>(left - leftCell * pitch_),
+                                  static_cast<int>(top - topCell * pitch_));
+    for (const auto& [dc, dr] : pattern.cells) {
+      const int64_t c = leftCell + dc, r = topCell + dr;
+      if (c >= 0 && c < side && r >= 0 && r < side) mark(static_cast<int>(c), static_cast<int>(r));
+    }
+  }
+
+ private:
+  struct Pattern {
+    const UnitProjection* footprint = nullptr;
+    int facing = 0;
+    int leftRest = 0;
+    int topRest = 0;
+    std::vector<std::pair<int16_t, int16_t>> cells;
+  };
+  const Pattern& Find(const UnitProjection& footprint, int facing, int leftRest, int topRest);
+  int pitch_;
+  std::vector<Pattern> patterns_;
+};
+
 // Marks the cells of a grid (corner, pitch, side) under every entity that stands on ground
 // there (StampFootprint), at most kMaxGridEntities of them; with `perceivedOnly` only those the
 // local player's team perceives. `mark` must give a cell the same word however often it is
@@ -203,10 +246,11 @@ void StampGroundEntities(const Entity* self, int32_t cornerX, int32_t cornerZ, i
     return fa == fb && a.state->position[0] == b.state->position[0] && a.state->position[2] == b.state->position[2] &&
            (a.state->facing & 7) == (b.state->facing & 7);
   };
+  FootprintCellPatterns patterns(pitch);
   for (int k = 0; k < n; ++k) {
     if (!StandsOnGround(found[k], self) || (perceivedOnly && !PerceivedByLocalTeam(found[k]))) continue;
     if (last != nullptr && sameStamp(*last, *found[k])) continue;
-    StampFootprint(*found[k], cornerX, cornerZ, pitch, side, mark);
+    patterns.Stamp(*found[k], cornerX, cornerZ, side, mark);
     last = found[k];
   }
 }

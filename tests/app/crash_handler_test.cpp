@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -29,8 +31,21 @@ namespace {
 using test::TempDir;
 
 // The save the filter asks for: it says what it was asked, writes one file into the folder and
-// succeeds, fails, or faults itself.
-enum class SaveBehaviour { kSucceed, kFail, kFault };
+// succeeds, fails, faults itself, or waits for a lock another thread holds and never gives back
+// (as the faulting thread's own allocator or game lock would be).
+enum class SaveBehaviour { kSucceed, kFail, kFault, kStall };
+
+// The lock of kStall, and the thread that takes it before the fault.
+std::mutex g_heldLock;
+void HoldTheLockForGood() {
+  std::atomic<bool> taken{false};
+  std::thread([&taken] {
+    g_heldLock.lock();
+    taken = true;
+    for (;;) pause();
+  }).detach();
+  while (!taken) std::this_thread::yield();
+}
 
 class CrashSaveMissions final : public test::NullMissions {
  public:
@@ -38,6 +53,7 @@ class CrashSaveMissions final : public test::NullMissions {
   int SaveGame(const char* folder, int mode) override {
     platform::WriteFileAtomic("asked.txt", std::string(folder) + " " + std::to_string(mode));
     if (behaviour == SaveBehaviour::kFault) test::WriteToNowhere();
+    if (behaviour == SaveBehaviour::kStall) g_heldLock.lock();
     platform::WriteFileAtomic(std::string(folder) + "\\generic_data", "new save");
     return behaviour == SaveBehaviour::kSucceed ? 0 : -1;
   }
@@ -151,6 +167,29 @@ TEST_F(CrashTest, AFaultInsideTheSaveEndsAtOnceAndKeepsThePreviousCrashSave) {
       },
       ::testing::ExitedWithCode(128 + SIGSEGV), "Exception \\(1\\) 0xc0000005 at 0x[0-9a-f]{8}\n");
   EXPECT_NE(Log("fatal.log").find("Exception (0) 0xc0000005"), std::string::npos);
+  EXPECT_EQ(dir_.Read("save/crashsave/generic_data"), "old save");
+}
+
+// A step of the report that waits forever (here the save, on a lock that is never given back)
+// is cut short by the watch: the process ends by the fault's own signal within the watch's
+// bound, with the report's lines and the held ones in the logs, the stall said on standard
+// error, and the previous crash save kept.
+TEST_F(CrashTest, AStalledSaveEndsTheProcessByTheFaultsSignalWithTheReportKept) {
+  dir_.Write("save/crashsave/generic_data", "old save");
+  EXPECT_EXIT(
+      {
+        PrepareChild(SaveBehaviour::kStall);
+        HoldTheLockForGood();
+        test::WriteToNowhere();
+      },
+      ::testing::KilledBySignal(SIGSEGV),
+      "Kvz Internal Error: Exception 0xc0000005 at 0x[0-9a-f]{8}\n\nLog files flushed, press OK to exit\n(.|\n)*"
+      "Crash report stalled in the crash save \\(fault 0xc0000005\\): cut short, the process ends\n");
+  const std::string log = Log("log.log");
+  EXPECT_LT(log.find("a line still held back"), log.find("Exception (0) 0xc0000005 at 0x")) << log;
+  EXPECT_NE(log.find("Program crashed in "), std::string::npos) << log;
+  EXPECT_NE(log.find("\n[Close]  "), std::string::npos) << log;
+  EXPECT_EQ(dir_.Read("asked.txt"), std::string(kCrashSaveStaging) + " 0");
   EXPECT_EQ(dir_.Read("save/crashsave/generic_data"), "old save");
 }
 

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Play: what the game writes to logs/log.log is in the file within a second, while the game runs
-# on, and none of it is lost when the game is ended by an interrupt (SIGINT, Ctrl+C) or a
-# termination request (SIGTERM). The game is left at the main menu, sleeping in its script; the
-# file is looked at until the script's last lines are there (for at most a second), then the
-# signal is sent, and the file holds every line the script logged, followed by the signal noted
-# and the game's own orderly end.
-# A fault or an abort sent from outside is not played here: it lands wherever the main thread is,
-# the allocator included, and the fault report's source-line lookup and crash save allocate, so
-# such a run can stall in the report (seen once in about twenty busy runs). That the log manager
-# loses no line under SIGSEGV and SIGABRT is the app tests' CrashTest.NoLineIsLostWhenTheProcessIsEndedByASignal.
+# on, and none of it is lost when the game is ended by an interrupt (SIGINT, Ctrl+C), a
+# termination request (SIGTERM) or a fault sent from outside (SIGSEGV). The game is left at the
+# main menu, sleeping in its script; the file is looked at until the script's last lines are
+# there (for at most a second), then the signal is sent, and the file holds every line the script
+# logged, followed by what the end writes: the signal noted and the game's own orderly end, or
+# the fault's report. A fault lands wherever the main thread is, the allocator included, where
+# the report's look-ups and crash save can wait on the allocator's own lock: the report's watch
+# then cuts it short within seconds and says so in the log instead of the channel's close.
 PLAY_NAME=log_lines
 PLAY_BUDGET=120
 source "$(dirname "$0")/play_lib.sh"
@@ -73,11 +72,15 @@ SCRIPT
   [ -n "$at_dump" ] && [ -n "$at_sleep" ] && [ "$at_dump" -lt "$at_sleep" ] ||
     play_fail "$signal: log.log lost the script's lines"
   [ -n "$at_said" ] && [ "$at_sleep" -lt "$at_said" ] || play_fail "$signal: log.log does not say \"$said\" after them"
+  if [ -z "$at_close" ] && [ "$signal" = SIGSEGV ]; then
+    at_close=$(grep -n -F 'Crash report stalled in ' <<< "$log" | tail -n 1 | cut -d: -f1)
+  fi
   [ -n "$at_close" ] && [ "$at_said" -lt "$at_close" ] || play_fail "$signal: log.log is not closed after \"$said\""
   echo "$signal: \"$said\" at line $at_said of log.log, closed at line $at_close; the game ended with status $ended"
 done <<'ENDS'
 SIGTERM Quit_signal_15_received 0
 SIGINT Quit_signal_2_received 0
+SIGSEGV Exception_(0)_0xc0000005 139
 ENDS
 
 play_done

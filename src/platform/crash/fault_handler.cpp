@@ -92,15 +92,21 @@ uintptr_t ContextPc(const void* context) {
 #endif
 }
 
-void EndWithDefaultAction(int signal) {
+// Gives the signal the plain handler (flags as given) and unblocks it on the calling thread.
+void HandleAndUnblock(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
-  action.sa_handler = SIG_DFL;
+  action.sa_handler = handler;
+  action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void EndWithDefaultAction(int signal) {
+  HandleAndUnblock(signal, SIG_DFL, 0);
   ::raise(signal);
   ::_exit(128 + signal);
 }
@@ -133,7 +139,44 @@ void Handler(int signal, siginfo_t* info, void* context) {
   EndWithDefaultAction(signal);
 }
 
+// The watched step of a fault report (see WatchFaultStep): written by the faulting thread before
+// the alarm is set, read by the alarm's handler.
+struct FaultWatch {
+  FaultInfo fault;
+  const char* volatile step = nullptr;
+  std::atomic<StallFilter> onStall{nullptr};
+};
+
+FaultWatch& Watch() {
+  static FaultWatch watch;
+  return watch;
+}
+
+void StallHandler(int) {
+  FaultWatch& watch = Watch();
+  const StallFilter onStall = watch.onStall.load();
+  if (onStall == nullptr) return;
+  onStall(watch.fault, watch.step != nullptr ? watch.step : "");
+  EndWithDefaultAction(watch.fault.signal);
+}
+
 }  // namespace
+
+void WatchFaultStep(const FaultInfo& fault, const char* step, unsigned seconds, StallFilter onStall) {
+  FaultWatch& watch = Watch();
+  ::alarm(0);
+  watch.fault = fault;
+  watch.step = step;
+  watch.onStall.store(onStall);
+  // The faulting thread may have blocked the alarm; the writer of held lines blocks it for good.
+  HandleAndUnblock(SIGALRM, &StallHandler, SA_ONSTACK);
+  ::alarm(seconds);
+}
+
+void EndFaultWatch() {
+  ::alarm(0);
+  Watch().onStall.store(nullptr);
+}
 
 uint32_t ExceptionCodeFor(int signal, int signalCode) {
   switch (signal) {

@@ -58,6 +58,18 @@ bool InstallFaultHandlers(FaultFilter filter);
 void RemoveFaultHandlers();
 bool FaultHandlersInstalled();
 
+// The watch over a step of the fault report that may wait on a lock: looking a source line up,
+// formatting, logging and saving allocate and lock, and a fault that interrupted the faulting
+// thread inside the allocator (a signal sent from outside, or a corrupt heap) leaves those locks
+// held by the very thread that now waits on them. WatchFaultStep (async-signal-safe) gives the
+// step `seconds` from now: past them the stall filter runs (async-signal-safe work only, such as
+// saying which step stalled) and the process ends by the fault's signal, as it would have at the
+// report's end, with everything written so far kept. Watching another step replaces the watch;
+// EndFaultWatch ends it. The watch rings by SIGALRM, on whichever thread takes it.
+using StallFilter = void (*)(const FaultInfo& fault, const char* step);
+void WatchFaultStep(const FaultInfo& fault, const char* step, unsigned seconds, StallFilter onStall);
+void EndFaultWatch();
+
 // What runs first when a signal asks the program to end (SIGINT, SIGTERM, SIGHUP): async-signal-
 // safe work only, such as writing out what the logs hold back.
 using QuitFilter = void (*)(int signal);
