@@ -14,13 +14,12 @@
 #include "net/fake_driver.h"
 #include "net/game_server.h"
 #include "net/net_services.h"
-#include "render/render_services.h"
 #include "ui/screens/game_renderer.h"
 
 namespace {
 
 // The loading screen of a network start: a barrier wait ends with the session.
-class BarrierBreaker : public kvz::GameRenderer {
+class BarrierBreaker : public kvz::GameScreens {
  public:
   void UpdateLoadingScreen() override {
     if (++frames > 8) kvz::GetGameServer().ResetSession();
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   kvz::test::EntityWorld world;
   BarrierBreaker loading;
-  kvz::InstallRenderer(&loading);
+  kvz::InstallScreenService(&loading);
   kvz::test::EntityWorld::Template("tank", "UnitNashorn", kvz::kCategoryUnit);
   for (int p = 0; p < kPlayers; ++p) {
     for (int k = 0; k < kTanksPerPlayer; ++k) kvz::test::EntityWorld::Spawn("tank", p, 40 * p, 40 * k);
@@ -73,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvz::NetworkGameFlag() = 0;
   server.missionRunning = false;
   server.SetDriver(nullptr);
-  kvz::InstallRenderer(nullptr);
+  kvz::InstallScreenService(nullptr);
   return 0;
 }

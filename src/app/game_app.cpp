@@ -63,6 +63,7 @@
 #include "ui/hud_setup.h"
 #include "ui/hud_texts.h"
 #include "ui/main_menu.h"
+#include "ui/screens/screen_services.h"
 #include "ui/window_manager.h"
 #include "units/unit_base.h"
 
@@ -462,8 +463,8 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
 
   Renderer().FontInit();
   LoadFonts();
-  Renderer().StartLogoSequence();
-  Renderer().DrawPrecacheScreen(0.0f);
+  ScreenService().StartLogoSequence();
+  ScreenService().DrawPrecacheScreen(0.0f);
 
   Sound().SetMusicVolume(ReadMusicVolume());
   LoadUnitVoiceLists();
@@ -480,7 +481,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
   // Prepare has no failure to stop on: a definition that cannot be read is logged and skipped.
   Prepare();
   LoadStepSoundSets();
-  if (Renderer().GraphInit() != 0) {
+  if (ScreenService().GraphInit() != 0) {
     kvz::FreeAllTemplates();
     window_.Destroy();
     platform::ShowMessage("Cannot load all graphics files", kFatalErrorCaption, platform::MessageKind::kError);

@@ -15,6 +15,7 @@
 #include "mission/scripting_program.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
+#include "render/render_device.h"
 #include "ui/interface_services.h"
 #include "ui/screens/game_renderer.h"
 #include "units/group_unit_services.h"
@@ -37,7 +38,8 @@ void InstallProgramServices() {
   ServiceSeam<GroupUnitServices>::InstallProgram<&ProgramGroupUnits>();
   ServiceSeam<RoutePlannerServices>::InstallProgram<&ProgramRoutePlanner>();
   ServiceSeam<EconomyServices>::InstallProgram<&ProgramEconomy>();
-  ServiceSeam<RenderServices>::InstallProgram<&ProgramRenderer>();
+  ServiceSeam<RenderServices>::InstallProgram<&ProgramRenderDevice>();
+  ServiceSeam<ScreenServices>::InstallProgram<&ProgramScreens>();
   ServiceSeam<AppDevice>::InstallProgram<&ProgramAppDevice>();
 }
 

@@ -14,6 +14,7 @@
 #include "render/particle_emitter.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "ui/screens/screen_services.h"
 
 namespace kvz::links {
 
@@ -60,8 +61,8 @@ void ReleasePermanentModels() {
 }
 
 void RemoveSoundEmitter(Entity* entity) { Sound().RemoveEmitter(entity); }
-void DrawPrecacheScreen(float fraction) { Renderer().DrawPrecacheScreen(fraction); }
-void RestartMenuScene() { Renderer().RestartMenuScene(); }
+void DrawPrecacheScreen(float fraction) { ScreenService().DrawPrecacheScreen(fraction); }
+void RestartMenuScene() { ScreenService().RestartMenuScene(); }
 
 void SetObjectTextureScale(bool on) {
   int32_t scale = on ? CurrentDisplayOptions().ObjTexScale : 0;

@@ -23,6 +23,7 @@
 #include "net/net_services.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "ui/screens/screen_services.h"
 #include "ui/ui_services.h"
 
 namespace kvz {
@@ -37,7 +38,7 @@ constexpr const char* kLobbyHost = "http://lobby.korvane.example";
 
 void LobbyHandOverFrame() {
   GameTickState& tick = GetGameTickState();
-  Renderer().DrawLobbyConnectFrame();
+  ScreenService().DrawLobbyConnectFrame();
   if (GetFrameState().RealTime() - tick.lobby.startTime > kLobbyHandOverSeconds) {
     Crash().DeleteCrashFlag();
     Application().ExitProcess(0);
@@ -63,19 +64,19 @@ void EndFlightFrame(AppMode mode) {
   frame.SetCameraHeight(tick.missionEnd.cameraHeight + 2.0f * std::sin(gameTime));
   state.hoverEntities[0] = nullptr;
   state.hoverEntities[1] = nullptr;
-  Renderer().ResetStatusBarRects();
-  Renderer().ResetEntityScreenPoints();
+  ScreenService().ResetStatusBarRects();
+  ScreenService().ResetEntityScreenPoints();
   GetBulletList().Update(gameTime);
   EndFlightView();
   RunEntityPass(gameTime);
   PlayerTick(gameTime);
   EndFlightScene(gameTime);
-  Renderer().DrawGameFrame();
+  ScreenService().DrawGameFrame();
 
   if (!tick.missionEnd.endConfirmed) return;
   if (mode == AppMode::MissionLost || !Missions().ScenarioRunning()) {
     Missions().UnloadMission();
-    Renderer().RestartMenuScene();
+    ScreenService().RestartMenuScene();
     state.appMode = AppMode::MainMenu;
     Ui().ShowMainMenu();
     Ui().ShowPointer(true);
@@ -99,30 +100,30 @@ void EndFlightFrame(AppMode mode) {
 void RunModeFrame(AppMode mode) {
   switch (mode) {
     case AppMode::MainMenu:
-      Renderer().DrawMainMenuFrame();
+      ScreenService().DrawMainMenuFrame();
       break;
     case AppMode::InGameMenu:
       GetGameState().weather_frame();
-      Renderer().DrawMainMenuFrame();
-      Renderer().UpdateSoundListener();
+      ScreenService().DrawMainMenuFrame();
+      ScreenService().UpdateSoundListener();
       break;
     case AppMode::Mission:
       MissionFrame();
       break;
     case AppMode::CutScene:
-      Renderer().PlayVideoFrame();
+      ScreenService().PlayVideoFrame();
       break;
     case AppMode::Statistics:
-      Renderer().DrawStatisticsFrame();
+      ScreenService().DrawStatisticsFrame();
       break;
     case AppMode::Connecting:
-      Renderer().DrawConnectingFrame();
+      ScreenService().DrawConnectingFrame();
       break;
     case AppMode::LoadingLocal:
-      Renderer().DrawLoadingFrame();
+      ScreenService().DrawLoadingFrame();
       break;
     case AppMode::LoadingNetwork:
-      Renderer().DrawLoadingWaitFrame();
+      ScreenService().DrawLoadingWaitFrame();
       break;
     case AppMode::MissionWon:
     case AppMode::MissionLost:
@@ -135,7 +136,7 @@ void RunModeFrame(AppMode mode) {
       // The slide show advances on key presses only.
       break;
     case AppMode::Credits:
-      Renderer().DrawCreditsFrame();
+      ScreenService().DrawCreditsFrame();
       break;
     default:
       // Unknown values run no frame.

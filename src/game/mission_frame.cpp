@@ -35,6 +35,7 @@
 #include "render/render_services.h"
 #include "render/world_services.h"
 #include "sound/sound_services.h"
+#include "ui/screens/screen_services.h"
 #include "ui/ui_services.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
@@ -321,12 +322,12 @@ void OneMinuteWarning() {
 Entity* NearestScreenPoint(float limitSquared, const Entity* skipped) {
   int32_t px = 0, py = 0;
   Ui().GetPointerPos(px, py);
-  RenderServices& renderer = Renderer();
+  ScreenServices& screens = ScreenService();
   Entity* best = nullptr;
   float bestDistance = limitSquared;
-  const int n = renderer.EntityScreenPointCount();
+  const int n = screens.EntityScreenPointCount();
   for (int i = 0; i < n; ++i) {
-    const EntityScreenPoint point = renderer.GetEntityScreenPoint(i);
+    const EntityScreenPoint point = screens.GetEntityScreenPoint(i);
     if (point.entity == nullptr || point.entity == skipped) continue;
     const float dx = static_cast<float>(point.x - px), dy = static_cast<float>(point.y - py);
     const float d = dx * dx + dy * dy;
@@ -406,7 +407,7 @@ void TakeScreenshot(Grid* grid) {
   if (!frame.screenshotRequest || !frame.applicationActive) return;
   for (int i = 0; i < 2; ++i) {
     if (grid != nullptr) grid->collect_visible();
-    Renderer().DrawGameFrame();
+    ScreenService().DrawGameFrame();
   }
   frame.screenshotRequest = false;
   SaveScreenshot();
@@ -506,7 +507,7 @@ void MissionFrame() {
 
   PickHoverEntities(grid);
   HoverServicePanel(gameTime);
-  Renderer().DrawGameFrame();
+  ScreenService().DrawGameFrame();
 
   if (LocalPlayersTurn()) GetUserPaths().groups.Update();
   RunAutoMove();

@@ -15,7 +15,7 @@
 #include "mission/mission_files.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
-#include "render/render_services.h"
+#include "ui/screens/screen_services.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -236,7 +236,7 @@ int LoadMissionDefFile(std::string_view mapFolder) {
   if (read == ResourceRead::kOk) {
     for (const DefNode* node : block->children) {
       if (node->IsCommand()) ApplyCommand(*node, path);
-      Renderer().UpdateLoadingScreen();
+      ScreenService().UpdateLoadingScreen();
     }
   }
   LogGeneral("LoadMissionDefFile: Done\n\n");

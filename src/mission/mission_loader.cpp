@@ -47,6 +47,7 @@
 #include "render/screen_marks.h"
 #include "sound/sound_services.h"
 #include "ui/input_handler.h"
+#include "ui/screens/screen_services.h"
 #include "ui/ui_services.h"
 #include "world/grid.h"
 
@@ -159,7 +160,7 @@ void LoadHudTextures() {
   for (int k = 0; k < 3; ++k) overlays.userPath[k] = overlay(("userpath" + std::to_string(k)).c_str());
   overlays.turnPoint = overlay("turnpoint");
   overlays.airPlace = overlay("air_place");
-  renderer.LoadLensFlares();
+  ScreenService().LoadLensFlares();
   Cr().crMipLevels = -1;
   Sound().IndexRandomSoundSources();
   Sound().UpdateAtmosphere(true);
@@ -293,13 +294,14 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   const std::string mission = missionName != nullptr ? missionName : "";
   GameStateStruct& game = GetGameState();
   RenderServices& renderer = Renderer();
+  ScreenServices& screens = ScreenService();
   LoaderState& loader = Loader();
 
   // The last mission goes: its experience pool, events, briefing and everything it loaded.
   CreateUnitPool() = 0.0f;
   GetMissionEvents().SetEnabled(false);
   GetBriefingPlayer().Stop();
-  renderer.SetLoadingProgress(0.0f, Label("i_ld_init"));
+  screens.SetLoadingProgress(0.0f, Label("i_ld_init"));
   UnloadMission();
 
   // The game state of a new mission.
@@ -326,7 +328,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   }
 
   // The mission's res file: its light, sound sources and tileset.
-  renderer.AddLoadingProgress(0.0f, Label("i_ld_md"));
+  screens.AddLoadingProgress(0.0f, Label("i_ld_md"));
   std::string& tileset = loader.tileset;
   if (LoadResFile(map, mission, tileset, 0.12f) != 0) {
     // Without its res file the map has no isles, no tile set and no light: the mission is not
@@ -337,7 +339,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   }
 
   // The world grid of the map and its state.
-  renderer.AddLoadingProgress(0.15f, Label("i_ld_world"));
+  screens.AddLoadingProgress(0.15f, Label("i_ld_world"));
   loader.grid = std::make_unique<Grid>(map.c_str(), state.c_str(), tileset.c_str());
   if (loader.grid->loaded_cluster_count() == 0) {
     LogGeneral("LoadMission: %s not loaded: no cluster of the world could be read\n", mission.c_str());
@@ -346,9 +348,9 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   }
 
   // The sounds of the map and of its island.
-  renderer.AddLoadingProgress(0.12f, Label("i_ld_snd"));
+  screens.AddLoadingProgress(0.12f, Label("i_ld_snd"));
   LoadSounds(map);
-  renderer.AddLoadingProgress(0.12f, Label("i_ld_isnd"));
+  screens.AddLoadingProgress(0.12f, Label("i_ld_isnd"));
   for (int p = 0; p < kPlayerCount; ++p) {
     const PlayerRecord* record = game.Player(p);
     if (record != nullptr && !record->isleFolder.empty()) LoadSounds(record->isleFolder);
@@ -357,7 +359,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   LoadSoundCache(map);
 
   // The weather and the objects.
-  renderer.AddLoadingProgress(0.0f, Label("i_ld_obj"));
+  screens.AddLoadingProgress(0.0f, Label("i_ld_obj"));
   const std::string weather = FolderFile(map, "weather.def");
   if (game.LoadWeatherParams(weather.c_str()) != 0) {
     LogGeneral("FATAL: cannot read weather params (%s)\n", weather.c_str());
@@ -372,7 +374,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   PutUnitsIntoTransports();
 
   // The interface: the bottom bar and the mission's HUD.
-  renderer.AddLoadingProgress(0.02f, Label("i_ld_gui"));
+  screens.AddLoadingProgress(0.02f, Label("i_ld_gui"));
   CreateBottomBar();
   Ui().CreateMissionHud();
   LoadEvents(map);
@@ -392,14 +394,14 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   LoadEventsFlags(state);
 
   // Every player's economy at the load (outside a network game every player takes part).
-  renderer.AddLoadingProgress(0.0f, Label("i_ld_eai"));
+  screens.AddLoadingProgress(0.0f, Label("i_ld_eai"));
   for (int p = 0; p < kPlayerCount; ++p) {
-    renderer.AddLoadingProgress(0.02f / static_cast<float>(kPlayerCount), nullptr);
+    screens.AddLoadingProgress(0.02f / static_cast<float>(kPlayerCount), nullptr);
     ProgramEconomy().EconomyOnLoad(p);
   }
 
   // The briefing.
-  renderer.SetLoadingProgress(1.0f, Label("i_ld_log"));
+  screens.SetLoadingProgress(1.0f, Label("i_ld_log"));
   LoadBriefing(map);
 
   // The message lists and the resource counters.
@@ -408,10 +410,10 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   LogGeneral("LoadMission: end\n");
 
   // The music, and the statistics clocks of every player.
-  renderer.SetLoadingProgress(1.0f, Label("i_ld_mus"));
+  screens.SetLoadingProgress(1.0f, Label("i_ld_mus"));
   Sound().PlayRandomMusic();
   for (float& t : GetPlayerTickState().statisticsTime) t = -1.0f;
-  renderer.SetLoadingProgress(1.0f, "");
+  screens.SetLoadingProgress(1.0f, "");
 
   // The texture filter, the chat and edge lists, the first-frame mark of a loaded game, and the
   // hover, status bar and screen point state of the last mission; every sight range anew.
@@ -422,8 +424,8 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   // The last mission's view is no view to pick in until this one's first frame has drawn.
   GetMissionFrameState().pickView.valid = false;
   game.hoverValue = 0;
-  renderer.ResetStatusBarRects();
-  renderer.ResetEntityScreenPoints();
+  screens.ResetStatusBarRects();
+  screens.ResetEntityScreenPoints();
   ForEachEntity([](int, Entity* e) { e->UpdateSightRange(); });
 
   // The mission definition file.
@@ -524,7 +526,7 @@ void EnterStatisticsScreen() {
   GameStateStruct& game = GetGameState();
   if (game.appMode != AppMode::Mission) return;
   ResetGroupOrders();
-  Renderer().RestartStatisticsScreen();
+  ScreenService().RestartStatisticsScreen();
   game.appMode = AppMode::Statistics;
   game.scenario.exec = false;
   Ui().CloseAllWindows();

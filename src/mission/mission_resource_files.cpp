@@ -24,6 +24,7 @@
 #include "render/env_light.h"
 #include "render/render_services.h"
 #include "sound/sound_manager.h"
+#include "ui/screens/screen_services.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -374,7 +375,7 @@ int LoadResFile(std::string_view mapFolder, std::string_view missionName, std::s
   if (read == ResourceRead::kOk) {
     const float step = block->children.empty() ? 0.0f : progressShare / static_cast<float>(block->children.size());
     for (const DefNode* node : block->children) {
-      Renderer().AddLoadingProgress(step, nullptr);
+      ScreenService().AddLoadingProgress(step, nullptr);
       if (node->IsCommand()) ResCommand(*node, mapFolder, resFile, tileset);
     }
   } else {
@@ -407,7 +408,7 @@ void LoadSounds(std::string_view folder) {
   if (read != ResourceRead::kOk) return;
   for (const DefNode* node : block->children) {
     if (node->IsCommand()) SoundCommand(*node, file);
-    Renderer().UpdateLoadingScreen();
+    ScreenService().UpdateLoadingScreen();
   }
 }
 

@@ -40,6 +40,7 @@
 #include "render/cr_context.h"
 #include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "ui/screens/screen_services.h"
 #include "ui/ui_services.h"
 #include "units/air_unit.h"
 #include "units/unit_base.h"
@@ -582,7 +583,7 @@ int LoadObjects(const char* path, int player, float share, bool refill, int mode
   const int32_t blocks = reader.GetBlockCount();
   bool playerBlockSeen = false;
   for (int32_t b = 0; b < blocks; ++b) {
-    if (share > 0.0f) Renderer().AddLoadingProgress(share / static_cast<float>(blocks), nullptr);
+    if (share > 0.0f) ScreenService().AddLoadingProgress(share / static_cast<float>(blocks), nullptr);
     const DefBlock& block = *reader.GetBlock(b);
     switch (block.KeywordIndex()) {
       case objkw::kBlockObject:

@@ -16,8 +16,8 @@
 #include "mission/mission_loader.h"
 #include "net/net_services.h"
 #include "platform/sys.h"
-#include "render/render_services.h"
 #include "sound/sound_services.h"
+#include "ui/screens/screen_services.h"
 #include "ui/ui_services.h"
 
 namespace kvz {
@@ -194,7 +194,7 @@ class ProgramScenarioActions final : public ScenarioActions {
   void SelectSkin(const char* name) override { Ui().SelectSkin(name); }
   void EndScript() override {
     ::kvz::UnloadMission();
-    Renderer().RestartMenuScene();
+    ScreenService().RestartMenuScene();
     GetGameState().appMode = AppMode::MainMenu;
     Ui().ShowMainMenu();
     Ui().ShowPointer(true);

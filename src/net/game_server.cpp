@@ -47,8 +47,8 @@
 #include "net/voice_chat.h"
 #include "platform/net/posix_sockets.h"
 #include "platform/sys.h"
-#include "render/render_services.h"
 #include "ui/interface_services.h"
+#include "ui/screens/screen_services.h"
 #include "units/classes/unit_klaywor.h"
 #include "units/fr_path.h"
 #include "units/stationary_unit.h"
@@ -548,7 +548,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
     LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenarioName.c_str(), missionName.c_str());
   // 5.
   game.localPlayer = OwnPlayer();
-  Renderer().SetLoadingProgress(1.0f, Texts().Get("i_ld_synchro"));
+  ScreenService().SetLoadingProgress(1.0f, Texts().Get("i_ld_synchro"));
   // 6. The first barrier: this computer has loaded.
   waitingBarrier = kBarrierLoaded;
   ReportBarrier(kBarrierLoaded);
@@ -640,7 +640,7 @@ bool GameServer::WaitForBarrier(Barrier barrier) {
   // refused) leaves the start instead of waiting for ever.
   while (!barrierPassed && IsNetworkGame()) {
     Update();
-    Renderer().UpdateLoadingScreen();
+    ScreenService().UpdateLoadingScreen();
   }
   const bool passed = barrierPassed;
   receivedCount = 0;

@@ -32,7 +32,6 @@
 #include "net/game_net_services.h"
 #include "platform/sys.h"
 #include "render/cr_context.h"
-#include "render/render_services.h"
 #include "sound/sound_services.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
@@ -48,6 +47,7 @@
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/quick_icons.h"
+#include "ui/screens/screens.h"
 #include "ui/selection_orders.h"
 #include "ui/status_bars.h"
 #include "ui/game_frame.h"
@@ -164,14 +164,14 @@ void NextSlide() {
 
 // Back from the credits to the screen they were started from, with the menu music.
 void LeaveCredits() {
-  Renderer().RestartMenuScene();
+  RestartMenuScene();
   Sound().PlayEffect("m_in.wav", nullptr, nullptr, nullptr);
   Sound().PlayMusic("main_menu.mp3", 4.0f, true);
   GetGameState().appMode = GetMenuCallbackState().creditsReturnMode;
 }
 
 void BackToMainMenu() {
-  Renderer().RestartMenuScene();
+  RestartMenuScene();
   GetGameState().appMode = AppMode::MainMenu;
   ShowMainMenu();
 }
@@ -337,7 +337,7 @@ void OpenMenuOverMission() {
     Interface().DeselectAll();
     game.placementMode = 0;
   }
-  Renderer().RestartMenuScene();
+  RestartMenuScene();
   game.appMode = AppMode::InGameMenu;
   ShowMainMenu();
   HudPanels& hud = GetHudPanels();

@@ -18,7 +18,6 @@
 #include "mission/scenario_script.h"
 #include "net/game_net_services.h"
 #include "platform/sys.h"
-#include "render/render_services.h"
 #include "sound/sound_services.h"
 #include "ui/action_panel.h"
 #include "ui/bound_file.h"
@@ -189,7 +188,7 @@ int CreditsCb(Widget*, Widget* const*) {
   GameStateStruct& state = GetGameState();
   GetMenuCallbackState().creditsReturnMode = state.appMode;
   state.appMode = AppMode::Credits;
-  Renderer().StartCredits();
+  StartCredits();
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // The world grid's construction and destruction, its clusters' data, the settings it keeps and
 // the seams through which the entities, the camera and the model drawing reach it.
+#include "ui/screens/screen_services.h"
 #include "world/grid.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ constexpr char kLayout[] = "data\\layout";
 constexpr uint32_t kRingVertices = 2000;
 constexpr uint32_t kRingIndices = 12000;
 
-void LoadingStep() { Renderer().UpdateLoadingScreen(); }
+void LoadingStep() { ScreenService().UpdateLoadingScreen(); }
 
 // The world's own grid, kept when it installs itself as the running grid: the move grids ask for
 // it for every cell they fill.

@@ -12,8 +12,8 @@
 #include "game/game_state.h"
 #include "render/font.h"
 #include "render/model_draw.h"
-#include "render/render_services.h"
 #include "render/renderer.h"
+#include "ui/screens/screen_services.h"
 #include "ui/ui_services.h"
 #include "world/building_placement.h"
 #include "world/grid.h"
@@ -178,7 +178,7 @@ void Grid::draw_tube_route() {
     tube_cell_centre(s->x0, s->y0, ax, az);
     tube_cell_centre(s->x1, s->y1, bx, bz);
     const uint32_t colour = s->state == kTubeSegmentBlocked ? kTubeBlocked : kTubeBuildable;
-    Renderer().DrawTerrainLine(ax, az, bx, bz, colour, colour);
+    ScreenService().DrawTerrainLine(ax, az, bx, bz, colour, colour);
   }
 }
 

@@ -37,6 +37,7 @@
 #include "platform/sys.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
+#include "render/render_device.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
@@ -68,7 +69,7 @@ inline int FindCall(const std::string& prefix) {
 }
 
 // A renderer whose device is a flag: made unless refused, at the requested mode.
-class RecordingRenderer : public GameRenderer {
+class RecordingRenderer : public RenderDevice, public GameScreens {
  public:
   bool refuseDevice = false;
   int graphInitResult = 0;
@@ -314,6 +315,7 @@ class AppTest : public ::testing::Test {
     missions_.scenarioSteps = 0;
     net_ = RecordingNet();
     InstallRenderer(&renderer_);
+    InstallScreenService(&renderer_);
     InstallSound(&sound_);
     InstallUi(&ui_);
     InstallCrash(&crash_);
@@ -331,6 +333,7 @@ class AppTest : public ::testing::Test {
     // take its calls.
     FreeAllTemplates();
     InstallRenderer(nullptr);
+    InstallScreenService(nullptr);
     InstallSound(nullptr);
     InstallUi(nullptr);
     InstallCrash(nullptr);

@@ -45,6 +45,7 @@
 #include "net/setup_view.h"
 #include "net/voice_chat.h"
 #include "render/mesh_instance.h"
+#include "render/render_device.h"
 #include "sound/sound_services.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
@@ -143,9 +144,9 @@ const std::vector<std::string> kServiceSeams = {
     "kvz::EconomyServices",        "kvz::GameServerServices",     "kvz::GroupUnitServices",
     "kvz::MissionServices",        "kvz::NetServices",            "kvz::ObjectCreationServices",
     "kvz::PlayerCommandServices",  "kvz::RenderServices",         "kvz::RoutePlannerServices",
-    "kvz::ScenarioActions",        "kvz::ScriptingServices",      "kvz::SetupSheet",
-    "kvz::SlideshowDecoder",       "kvz::SoundServices",          "kvz::UiServices",
-    "kvz::UnitServices",           "kvz::VoiceChatServices",
+    "kvz::ScenarioActions",        "kvz::ScreenServices",         "kvz::ScriptingServices",
+    "kvz::SetupSheet",             "kvz::SlideshowDecoder",       "kvz::SoundServices",
+    "kvz::UiServices",             "kvz::UnitServices",           "kvz::VoiceChatServices",
 };
 
 // The seams through which a lower layer reaches up: after the program's start-up each answers
@@ -171,7 +172,8 @@ TEST(StartupWiringTest, TheProgramsStartUpGivesEveryUpwardSeamItsOwnImplementati
       {"GroupUnits", &GroupUnits(), &ProgramGroupUnits()},
       {"RoutePlanner", &RoutePlanner(), &ProgramRoutePlanner()},
       {"Economy", &Economy(), &ProgramEconomy()},
-      {"Renderer", &Renderer(), static_cast<RenderServices*>(&ProgramRenderer())},
+      {"Renderer", &Renderer(), static_cast<RenderServices*>(&ProgramRenderDevice())},
+      {"Screens", &ScreenService(), static_cast<ScreenServices*>(&ProgramScreens())},
       {"Application", &Application(), &ProgramAppDevice()},
   };
   for (const auto& c : cases) EXPECT_EQ(c.serving, c.program) << c.seam;

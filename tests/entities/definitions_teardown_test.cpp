@@ -18,8 +18,8 @@
 #include "render/const_mesh.h"
 #include "render/particle.h"
 #include "render/particle_emitter.h"
+#include "render/render_device.h"
 #include "support/null_services.h"
-#include "ui/screens/game_renderer.h"
 
 namespace kvz {
 namespace {
@@ -46,7 +46,7 @@ class TeardownMissions : public test::NullMissions {
   void CameraFxStopEffect() override {}
 };
 
-class TeardownRenderer : public GameRenderer {
+class TeardownRenderer : public RenderDevice {
  public:
   int crTReleaseGroup(int32_t mask) override {
     char text[160];

@@ -26,11 +26,11 @@
 #include "render/cr_context.h"
 #include "render/mesh_instance.h"
 #include "render/particle_emitter.h"
+#include "render/render_device.h"
 #include "render/world_services.h"
 #include "support/null_grid.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
-#include "ui/screens/game_renderer.h"
 
 namespace kvz {
 namespace {
@@ -103,7 +103,7 @@ class RecordingSound : public test::NullSound {
   }
 };
 
-class TextureRenderer : public GameRenderer {
+class TextureRenderer : public RenderDevice {
  public:
   int crTGet(const char* folder, const char* name, uint32_t group) override {
     Record(std::string("crTGet ") + folder + " " + name + " " + std::to_string(group));

@@ -14,6 +14,7 @@
 #include "entities/entity_services.h"
 #include "entities/entity_world.h"
 #include "entities/weapon_effects.h"
+#include "render/cr_context.h"
 #include "support/null_sound.h"
 #include "ui/screens/game_renderer.h"
 
@@ -405,7 +406,7 @@ namespace kvz {
 namespace {
 
 // The precaching screen's progress as start-up draws it.
-class ProgressRecorder : public GameRenderer {
+class ProgressRecorder : public GameScreens {
  public:
   void DrawPrecacheScreen(float fraction) override { fractions.push_back(fraction); }
   std::vector<float> fractions;
@@ -415,9 +416,9 @@ TEST_F(TemplateLoadingTest, EveryPreloadedAnimationAdvancesThePrecacheBar) {
   for (int i = 0; i < 12; ++i) data_.File("data\\units\\u" + std::to_string(i % 3) + "\\deep\\a" + std::to_string(i) + ".ani", "x");
   for (int i = 0; i < 4; ++i) data_.File("data\\buildings\\b\\a" + std::to_string(i) + ".ani", "x");
   ProgressRecorder recorder;
-  InstallRenderer(&recorder);
+  InstallScreenService(&recorder);
   ASSERT_EQ(Prepare(), 0);
-  InstallRenderer(nullptr);
+  InstallScreenService(nullptr);
   const std::vector<float>& f = recorder.fractions;
   ASSERT_EQ(f.size(), 4u + 12u + 4u + 1u);
   EXPECT_FLOAT_EQ(f[0], 0.1f);
@@ -427,7 +428,7 @@ TEST_F(TemplateLoadingTest, EveryPreloadedAnimationAdvancesThePrecacheBar) {
   for (int i = 0; i < 12; ++i) EXPECT_NEAR(f[4 + i], 0.3f + 0.35f / 12 * i, 1e-5f) << i;
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(f[16 + i], 0.65f + 0.35f / 4 * i, 1e-5f) << i;
   EXPECT_FLOAT_EQ(f.back(), 1.0f);
-  EXPECT_EQ(recorder.textureSizeShift, -1);
+  EXPECT_EQ(Cr().crTextureScaleShift, -1);
 }
 
 }  // namespace

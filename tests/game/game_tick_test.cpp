@@ -31,6 +31,7 @@
 #include "net/net_services.h"
 #include "platform/settings.h"
 #include "platform/sys.h"
+#include "render/render_device.h"
 #include "render/renderer.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
@@ -53,7 +54,7 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-class RecordingRenderer : public GameRenderer {
+class RecordingRenderer : public RenderDevice, public GameScreens {
  public:
   void crSetClearColor(uint32_t argb) override { Record("crSetClearColor " + Hex(argb)); }
   void DrawGameFrame() override { Record("DrawGameFrame"); }
@@ -162,6 +163,7 @@ class GameTickTest : public ::testing::Test {
     g_tick = 1000;
     platform::SetTickCountSource([] { return g_tick; });
     InstallRenderer(&renderer_);
+    InstallScreenService(&renderer_);
     InstallSound(&sound_);
     InstallUi(&ui_);
     InstallMissions(&missions_);
@@ -174,6 +176,7 @@ class GameTickTest : public ::testing::Test {
   }
   void TearDown() override {
     InstallRenderer(nullptr);
+    InstallScreenService(nullptr);
     InstallSound(nullptr);
     InstallUi(nullptr);
     InstallMissions(nullptr);

@@ -47,7 +47,7 @@ std::string Number(float v) {
 }
 
 // The renderer draws nothing and records the frame; it hands out the screen points a test puts.
-class FrameRenderer : public GameRenderer {
+class FrameRenderer : public GameScreens {
  public:
   std::vector<EntityScreenPoint> points;
   void DrawGameFrame() override { ControlCall("DrawGameFrame fog " + Number(Cr().crFogEnd)); }
@@ -119,7 +119,7 @@ class MissionFrameTest : public test::MissionControlTest {
     InstallUi(&frameUi_);
     InstallMissions(&frameMissions_);
     InstallSound(&frameSound_);
-    InstallRenderer(&renderer_);
+    InstallScreenService(&renderer_);
     InstallComputerPlayers(&ai_);
     SetRunningGrid(nullptr);
     ResetMissionFrame();
@@ -132,7 +132,7 @@ class MissionFrameTest : public test::MissionControlTest {
     InstallUi(&ui_);
     InstallMissions(&missions_);
     InstallSound(&sound_);
-    InstallRenderer(nullptr);
+    InstallScreenService(nullptr);
     InstallComputerPlayers(nullptr);
     ResetMissionFrame();
     ResetLookupTables();

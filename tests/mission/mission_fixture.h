@@ -20,6 +20,7 @@
 #include "mission/mission_services.h"
 #include "render/cr_context.h"
 #include "render/env_light.h"
+#include "render/render_device.h"
 #include "render/render_services.h"
 #include "support/log_capture.h"
 #include "support/null_services.h"
@@ -30,7 +31,7 @@
 namespace kvz::test {
 
 // Texture loads with the mip limit in force at the call, and the loading progress.
-class MissionRenderer : public GameRenderer {
+class MissionRenderer : public RenderDevice, public GameScreens {
  public:
   struct TextureLoad {
     std::string folder;
@@ -120,6 +121,7 @@ class MissionTest : public ::testing::Test {
     CreateUnitPool() = 0.0f;
     Cr().crMipLevels = -1;
     InstallRenderer(&renderer_);
+    InstallScreenService(&renderer_);
     InstallSound(&sound_);
     InstallUi(&ui_);
     // Every save is written into save\work, which a game folder has from its first start on.
@@ -127,6 +129,7 @@ class MissionTest : public ::testing::Test {
   }
   ~MissionTest() override {
     InstallRenderer(nullptr);
+    InstallScreenService(nullptr);
     InstallSound(nullptr);
     InstallUi(nullptr);
     ResetGameState();

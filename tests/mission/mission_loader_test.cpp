@@ -58,7 +58,7 @@ const char* const kLabels[] = {"i_ld_init", "i_ld_md",  "i_ld_world", "i_ld_snd"
 
 // The loading progress as "set VALUE TEXT" and "add VALUE TEXT" (a call without text is left
 // out: it keeps the last one).
-class ProgressRenderer : public GameRenderer {
+class ProgressRenderer : public GameScreens {
  public:
   void UpdateLoadingScreen() override {}
   void SetLoadingProgress(float value, const char* label) override { Record("set", value, label); }
@@ -80,7 +80,7 @@ class MissionLoaderTest : public GridTest {
   void SetUp() override {
     GridTest::SetUp();
     for (const char* label : kLabels) Texts().Set(label, std::string("T:") + label);
-    InstallRenderer(&progress_);
+    InstallScreenService(&progress_);
     InstallUi(&ui_);
     FreshStartFlag() = 1;
     ExperienceCarry() = 0.0f;
@@ -114,7 +114,7 @@ class MissionLoaderTest : public GridTest {
     GetBriefingPlayer().Clear();
     CloseHudSlot(GetHudPanels().setupChatWindow);
     ResetMainMenu();
-    InstallRenderer(nullptr);
+    InstallScreenService(nullptr);
     InstallUi(nullptr);
     ResetTexts();
     FreshStartFlag() = 0;
@@ -556,7 +556,7 @@ class NetworkStartTest : public MissionLoaderTest {
  protected:
   void SetUp() override {
     MissionLoaderTest::SetUp();
-    InstallRenderer(&barriers_);
+    InstallScreenService(&barriers_);
     WriteMission();
     GameServer& server = GetGameServer();
     server.SetDriver(&driver_);

@@ -10,6 +10,7 @@
 #include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
 #include "platform/window/window.h"
+#include "render/render_device.h"
 
 namespace kvz {
 namespace {
@@ -27,6 +28,7 @@ class GameRendererTest : public ::testing::Test {
   }
   void TearDown() override {
     renderer_.Reset();
+    screens_.Reset();
     window_.Destroy();
     gfx::ResetCurrentBackend();
     platform::Pump().Reset();
@@ -41,7 +43,8 @@ class GameRendererTest : public ::testing::Test {
 
   std::shared_ptr<gfx::Backend> backend_;
   platform::Window window_;
-  GameRenderer renderer_;
+  RenderDevice renderer_;
+  GameScreens screens_;
 };
 
 TEST_F(GameRendererTest, TheDriverListIsTheDeviceLayersEnumeration) {
@@ -86,7 +89,7 @@ TEST_F(GameRendererTest, AWindowedDeviceClearsAndShowsItsFrames) {
 
   backend_->Calls().Clear();
   renderer_.crSetClearColor(0x00102030);
-  renderer_.DrawGameFrame();
+  screens_.DrawGameFrame();
   const gfx::Call* clear = backend_->Calls().Last("Clear");
   ASSERT_NE(clear, nullptr);
   ASSERT_EQ(clear->args.size(), 4u);  // count, flags, colour, stencil
@@ -96,14 +99,14 @@ TEST_F(GameRendererTest, AWindowedDeviceClearsAndShowsItsFrames) {
   // A colour with alpha (a mission frame) keeps the picture: only depth is cleared, still shown.
   backend_->Calls().Clear();
   renderer_.crSetClearColor(0xFFFFFFFF);
-  renderer_.DrawGameFrame();
+  screens_.DrawGameFrame();
   ASSERT_EQ(backend_->Calls().Count("Clear"), 1u);
   EXPECT_EQ(backend_->Calls().Last("Clear")->args[1], gfx::kClearZBuffer);
   EXPECT_EQ(backend_->Calls().Count("Blt"), 1u);
 
   // The menu screens clear to black whatever the colour was.
   backend_->Calls().Clear();
-  renderer_.DrawMainMenuFrame();
+  screens_.DrawMainMenuFrame();
   ASSERT_EQ(backend_->Calls().Count("Clear"), 1u);
   EXPECT_EQ(backend_->Calls().Last("Clear")->args[2], 0u);
   EXPECT_EQ(backend_->Calls().Count("Blt"), 1u);
@@ -111,7 +114,7 @@ TEST_F(GameRendererTest, AWindowedDeviceClearsAndShowsItsFrames) {
   renderer_.crShutdown();
   EXPECT_FALSE(renderer_.HasDevice());
   backend_->Calls().Clear();
-  renderer_.DrawMainMenuFrame();
+  screens_.DrawMainMenuFrame();
   EXPECT_TRUE(backend_->Calls().calls().empty());
 }
 
@@ -119,7 +122,7 @@ TEST_F(GameRendererTest, AFullScreenDeviceFlips) {
   ASSERT_TRUE(MakeDevice(false));
   EXPECT_FALSE(renderer_.crIsWindowed());
   backend_->Calls().Clear();
-  renderer_.DrawLoadingFrame();
+  screens_.DrawLoadingFrame();
   EXPECT_EQ(backend_->Calls().Count("Flip"), 1u);
 }
 
@@ -128,7 +131,7 @@ TEST_F(GameRendererTest, ARefusedDeviceLeavesNone) {
   EXPECT_FALSE(MakeDevice(true));
   EXPECT_FALSE(renderer_.HasDevice());
   // Without a selected device nothing is made.
-  GameRenderer fresh;
+  RenderDevice fresh;
   fresh.crInit(&window_, 0);
   EXPECT_LT(fresh.crCreateDevice(640, 480, 16, 16, 0, 0, true), 0);
 }
@@ -136,13 +139,13 @@ TEST_F(GameRendererTest, ARefusedDeviceLeavesNone) {
 TEST_F(GameRendererTest, ALostDeviceIsRestoredBeforeTheNextFrame) {
   ASSERT_TRUE(MakeDevice(true));
   backend_->SetDeviceLost(true);
-  renderer_.DrawMainMenuFrame();
+  screens_.DrawMainMenuFrame();
   EXPECT_TRUE(renderer_.deviceLost);
   backend_->Calls().Clear();
-  renderer_.DrawMainMenuFrame();  // the display is still away: nothing is drawn
+  screens_.DrawMainMenuFrame();  // the display is still away: nothing is drawn
   EXPECT_EQ(backend_->Calls().Count("Blt"), 0u);
   backend_->SetDeviceLost(false);
-  renderer_.DrawMainMenuFrame();
+  screens_.DrawMainMenuFrame();
   EXPECT_FALSE(renderer_.deviceLost);
   EXPECT_EQ(backend_->Calls().Count("Blt"), 1u);
 }

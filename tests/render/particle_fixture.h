@@ -14,14 +14,14 @@
 #include "render/particle.h"
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
+#include "render/render_device.h"
 #include "render/world_services.h"
 #include "support/null_grid.h"
-#include "ui/screens/game_renderer.h"
 
 namespace kvz::test {
 
 // Texture look-ups by folder and name: each new (folder, name) gets the next index from 100.
-class TextureRecorder : public GameRenderer {
+class TextureRecorder : public RenderDevice {
  public:
   struct Lookup {
     std::string folder;

@@ -8,6 +8,7 @@
 #include "datakit/model_writer.h"
 #include "datakit/tga_writer.h"
 #include "render/const_mesh.h"
+#include "render/render_device.h"
 #include "render/renderer.h"
 #include "renderer_fixture.h"
 #include "ui/screens/game_renderer.h"
@@ -21,6 +22,7 @@ class RenderServiceTest : public RendererTest {
  protected:
   void TearDown() override {
     service_.Reset();
+    screens_.Reset();
     SetMeshTextureSource({});
     RendererTest::TearDown();
   }
@@ -30,7 +32,8 @@ class RenderServiceTest : public RendererTest {
     service_.crSelectDevice(&drivers[0], &drivers[0].devices[0]);
     return service_.crCreateDevice(320, 200, 32, 24, 8, 0, true) == 0 && service_.HasDevice();
   }
-  GameRenderer service_;
+  RenderDevice service_;
+  GameScreens screens_;
 };
 
 TEST_F(RenderServiceTest, FlagsAreTheContextsOwn) {
@@ -49,16 +52,16 @@ TEST_F(RenderServiceTest, FlagsAreTheContextsOwn) {
   // Start-up marks the device lost: the first frame restores the surfaces and shows.
   service_.deviceLost = true;
   ClearLog();
-  service_.DrawMainMenuFrame();
+  screens_.DrawMainMenuFrame();
   EXPECT_EQ(Log().Count("RestoreAllSurfaces"), 1u);
   EXPECT_FALSE(service_.deviceLost);
   EXPECT_EQ(Log().Count("Blt"), 1u);
   // Deactivated: no frames until the device is marked lost again.
   service_.frameOk = false;
-  service_.DrawMainMenuFrame();
+  screens_.DrawMainMenuFrame();
   EXPECT_EQ(Log().Count("Blt"), 1u);
   service_.deviceLost = true;
-  service_.DrawMainMenuFrame();
+  screens_.DrawMainMenuFrame();
   EXPECT_EQ(Log().Count("Blt"), 2u);
   EXPECT_TRUE(service_.frameOk);
 }
@@ -74,7 +77,7 @@ TEST_F(RenderServiceTest, GraphInitLoadsTheBuiltInFonts) {
   ASSERT_EQ(service_.crInit(nullptr, 0), 0);
   ASSERT_TRUE(MakeDevice());
   service_.crTextureDepth = 32;
-  EXPECT_EQ(service_.GraphInit(), 0);  // whatever is missing
+  EXPECT_EQ(screens_.GraphInit(), 0);  // whatever is missing
   EXPECT_EQ(Cr().font.texture[0], -1);
   EXPECT_GE(Cr().font.texture[1], 0);
   EXPECT_EQ(Cr().font.texture[2], -1);

@@ -211,7 +211,7 @@ class DemoWorldPictureTest : public GlDeviceTest<kWidth, kHeight> {
   ScopedChdir cd_{dir_.path()};
   NullSound sound_;
   std::unique_ptr<Grid> grid_;
-  GameRenderer renderer_;
+  GameScreens renderer_;
 };
 
 TEST_F(DemoWorldPictureTest, ByDayByNightAndInSnow) {

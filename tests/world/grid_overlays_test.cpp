@@ -57,7 +57,7 @@ class PointerUi : public NullUi {
 };
 
 // A renderer that keeps the terrain lines it is asked for.
-class LineRenderer : public GameRenderer {
+class LineRenderer : public GameScreens {
  public:
   struct Line {
     float x0, z0, x1, z1;
@@ -318,7 +318,7 @@ namespace {
 
 TEST_F(OverlayTest, TheRouteIsDrawnFromCellCentreToCellCentreGreenOrRed) {
   LineRenderer renderer;
-  InstallRenderer(&renderer);
+  InstallScreenService(&renderer);
   economy_.Route({{0, 0, 10, 0, kTubeSegmentBuildable, nullptr},
                   {10, 0, 10, 5, kTubeSegmentHidden, nullptr},
                   {10, 5, 12, 7, kTubeSegmentBlocked, nullptr},
@@ -344,7 +344,7 @@ TEST_F(OverlayTest, TheRouteIsDrawnFromCellCentreToCellCentreGreenOrRed) {
   economy_.Route({{0, 0, 10, 0, kTubeSegmentBuildable, nullptr}}, kTubeLaying);
   grid_->draw_tube_route();
   EXPECT_TRUE(renderer.lines.empty());
-  InstallRenderer(nullptr);
+  InstallScreenService(nullptr);
 }
 
 }  // namespace

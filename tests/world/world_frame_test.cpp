@@ -37,7 +37,7 @@ class WorldFrameTest : public WorldDrawTest {
     Cr().frameOk = true;
     GetGameState().Player(0)->teamMask = 1;
   }
-  GameRenderer renderer_;
+  GameScreens renderer_;
 };
 
 TEST_F(WorldFrameTest, TheTerrainThenTheModelsThenTheWater) {
