@@ -6,6 +6,7 @@
 // camera looks at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "render/cr_context.h"
 #include "render/env_light.h"
 #include "render/font.h"
+#include "render/render_services.h"
 #include "render/renderer.h"
 #include "support/demo_mission.h"
 #include "support/drawn_text.h"
@@ -289,6 +291,77 @@ TEST_F(DemoViewTest, GameMessagesStartRightOfAnOpenPanel) {
   const float closed = messageLeft(DrawnFrame());
   EXPECT_GE(closed, 0.0f);
   EXPECT_LT(closed, 32.0f);
+}
+
+// The player's units of a template, in the order of the player's entity list.
+std::vector<Entity*> PlayerUnits(const char* name) {
+  std::vector<Entity*> units;
+  for (Entity* e = GetGameState().Player(0)->entityList; e != nullptr; e = e->nextOfOwner) {
+    if (e->unitTemplate && e->unitTemplate->name == name) units.push_back(e);
+  }
+  return units;
+}
+
+// Whether two glyph boxes share pixels.
+bool Overlap(const test::DrawnGlyph& a, const test::DrawnGlyph& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The game messages of a loss and of a hit, as the game writes them at the top left ("A unit of
+// yours was destroyed" with the unit's name on a line of its own under it, "A unit of yours was
+// hit" with the name, the damage and the health left), each line on a row of its own as it
+// reaches the screen: no two glyphs of the list, its shadows left out, share a pixel ("Health 213"
+// was printed across another line). The same after the older lines have faded out.
+TEST_F(DemoViewTest, NoTwoLinesOfTheGameMessagesShareARow) {
+  std::vector<Entity*> tanks = PlayerUnits("nashorn");
+  ASSERT_GE(tanks.size(), 2u);
+  GetWindowManager().OnPointerMove(320, 300);
+  // The centred list at a sixth of the screen down writes the loss and the hit in its wide lines
+  // too: it starts empty, as in a mission's first minutes.
+  NetMessages().Clear();
+  // The glyphs of the list's lines: in its column at the top left, not its black shadows.
+  auto lines = [] {
+    std::vector<test::DrawnGlyph> drawn;
+    for (const test::DrawnGlyph& g : test::GlyphsWithin(DrawnFrame(), 0.0f, 0.0f, 240.0f, 300.0f)) {
+      if ((g.colour & 0xffffffu) != 0 && g.code != ' ') drawn.push_back(g);
+    }
+    return drawn;
+  };
+  auto expectApart = [](const std::vector<test::DrawnGlyph>& glyphs, const char* when) {
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      for (size_t j = i + 1; j < glyphs.size(); ++j) {
+        EXPECT_FALSE(Overlap(glyphs[i], glyphs[j]))
+            << when << ": '" << static_cast<char>(glyphs[i].code) << "' at (" << glyphs[i].x0 << ", " << glyphs[i].y0
+            << ") and '" << static_cast<char>(glyphs[j].code) << "' at (" << glyphs[j].x0 << ", " << glyphs[j].y0 << ")";
+      }
+    }
+  };
+  tanks[0]->TakeDamage(tanks[0]->state->health, nullptr);
+  tanks[1]->TakeDamage(87, nullptr);
+  RunTick();
+  const std::vector<test::DrawnGlyph> both = lines();
+  EXPECT_GE(test::DrawnLines(both).size(), 5u) << "the five lines of a loss and a hit";
+  expectApart(both, "a loss and a hit");
+  // A second hit once the loss's lines have faded (two seconds shown, two fading).
+  const std::string loss = Texts().Get("war_unitkilled");
+  auto lossShown = [&loss] {
+    const MessageList& list = GameMessages();
+    for (int i = 0; i < list.Count(); ++i) {
+      if (list.Line(i).text && *list.Line(i).text == loss && list.LineAlpha(i, GetFrameState().GameTime()) >= 0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(lossShown());
+  for (int i = 0; i < 3000 && lossShown(); ++i) RunTick();
+  ASSERT_FALSE(lossShown());
+  tanks[1]->TakeDamage(20, nullptr);
+  RunTick();
+  expectApart(lines(), "a hit after the others faded");
+  // More lines than the list's twelve places: it scrolls.
+  for (int i = 0; i < 4; ++i) tanks[1]->TakeDamage(5, nullptr);
+  if (tanks.size() > 2) tanks[2]->TakeDamage(tanks[2]->state->health, nullptr);
+  RunTick();
+  expectApart(lines(), "the list scrolled");
 }
 
 // The isle of the cluster under a world point: 0 the north isle, 1 the east isle, -1 none (sea).
