@@ -88,6 +88,15 @@ class DemoViewTest : public test::DemoMissionTest {
     backend->SetRecording(false);
     return *backend;
   }
+  // The camera put where the briefing leaves it (its place, pitch and yaw given back) and a
+  // frame drawn there.
+  static void TakeBriefingView(float view[3], float& pitch, float& yaw) {
+    ASSERT_TRUE(GetBriefingPlayer().GetFinalCamera(view, pitch, yaw));
+    GetFrameState().SetCameraTarget(view[0], view[2], view[1]);
+    GetFrameState().pitch = pitch;
+    GetFrameState().yaw = yaw;
+    RunTick();
+  }
   // The glyphs one tick's frame sent to the device.
   static std::vector<test::DrawnGlyph> DrawnFrame() {
     platform::gfx::Backend& backend = RecordedFrame();
@@ -382,11 +391,7 @@ TEST_F(DemoViewTest, TheHoverTextStaysOnTheScreenAndOverTheRoundMap) {
   // The view the briefing leaves, over the home base.
   float view[3] = {};
   float pitch = 0.0f, yaw = 0.0f;
-  ASSERT_TRUE(GetBriefingPlayer().GetFinalCamera(view, pitch, yaw));
-  GetFrameState().SetCameraTarget(view[0], view[2], view[1]);
-  GetFrameState().pitch = pitch;
-  GetFrameState().yaw = yaw;
-  RunTick();
+  ASSERT_NO_FATAL_FAILURE(TakeBriefingView(view, pitch, yaw));
   // The hovered entity: the first of the player's in that view (a building of the base).
   Entity* entity = nullptr;
   for (int i = 0; i < Renderer().EntityScreenPointCount() && entity == nullptr; ++i) {
@@ -536,11 +541,7 @@ TEST_F(DemoViewTest, TheIsleLabelNamesTheIsleTheCameraLooksAt) {
   ASSERT_FALSE(camera.edgeCoasting);
   float position[3] = {};
   float pitch = 0.0f, yaw = 0.0f;
-  ASSERT_TRUE(GetBriefingPlayer().GetFinalCamera(position, pitch, yaw));
-  GetFrameState().SetCameraTarget(position[0], position[2], position[1]);
-  GetFrameState().pitch = pitch;
-  GetFrameState().yaw = yaw;
-  RunTick();
+  ASSERT_NO_FATAL_FAILURE(TakeBriefingView(position, pitch, yaw));
   for (const auto& step : steps) {
     NetMessages().Clear();
     step.move();
