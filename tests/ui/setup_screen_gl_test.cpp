@@ -106,6 +106,16 @@ class SetupScreenGl : public test::UiGlTest {
     models_[id] = std::make_unique<SetupModel>(link, players);
     return *models_[id];
   }
+  // A host of four rows (model 0) with Ann (model 1) seated in row 1.
+  SetupModel& HostWithAnn() {
+    SetupModel& host = Make(0, 4);
+    host.PlayerNameCallback("Host", 0, false);
+    SetupModel& ann = Make(1, 0);
+    ann.PlayerNameCallback("Ann", 1, false);
+    host.PlayerNameCallback("Ann", 1, false);
+    Deliver();
+    return host;
+  }
   void Deliver() {
     while (!wire_.empty()) {
       const Wire w = wire_.front();
@@ -136,12 +146,8 @@ class SetupScreenGl : public test::UiGlTest {
 };
 
 TEST_F(SetupScreenGl, TheHostsAndAClientsScreens) {
-  SetupModel& host = Make(0, 4);
-  host.PlayerNameCallback("Host", 0, false);
-  SetupModel& ann = Make(1, 0);
-  ann.PlayerNameCallback("Ann", 1, false);
-  host.PlayerNameCallback("Ann", 1, false);
-  Deliver();
+  SetupModel& host = HostWithAnn();
+  SetupModel& ann = *models_[1];
   host.ChooseRowState(2, kRowComputer);
   host.ChooseComputerIsland(2, 2);
   ann.ChooseOwnIsland(1);
@@ -206,12 +212,8 @@ TEST_F(SetupScreenGl, AFailuresNoticeStaysAfterItsScreenClosed) {
 // typing there. The rows, the flags and the buttons lie in a screen-wide layer of their own,
 // which the pointer's search has to look into.
 TEST_F(SetupScreenGl, ThePointerReachesPlayBackAndTheChatLine) {
-  SetupModel& host = Make(0, 4);
-  host.PlayerNameCallback("Host", 0, false);
-  SetupModel& ann = Make(1, 0);
-  ann.PlayerNameCallback("Ann", 1, false);
-  host.PlayerNameCallback("Ann", 1, false);
-  Deliver();
+  SetupModel& host = HostWithAnn();
+  SetupModel& ann = *models_[1];
   ann.ChooseOwnIsland(1);
   ann.ToggleOwnAlliance();
   host.ChooseRowState(2, kRowNotUsed);
