@@ -28,6 +28,7 @@
 #include "platform/sys.h"
 #include "sound/sound_device.h"
 #include "render/byte_fields.h"
+#include "ui/ui_services.h"
 
 namespace kvz {
 namespace {
@@ -525,6 +526,8 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
       ReadChat(message, size, text, why);
       LogNet("\nGS: chat of player %d: %s", sender, text.c_str());
       receivedChat.push_back({text, sender});
+      // The line reaches the chat window: logged only, the players never saw what others wrote.
+      Ui().ShowChatLine(text.c_str(), sender);
       return 0;
     }
     case KVMSG_SendEntOut: {

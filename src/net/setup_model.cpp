@@ -489,6 +489,8 @@ void SetupModel::HandleMessage(const uint8_t* message, int length, int sender) {
       const int s = SlotOf(sender);
       if (s < 0) break;
       slots_[s].alliance = m.alliance;
+      // The start check counts the alliances: the host's log tells when a player's has come.
+      LogNet("\nSetup: player %d is in alliance %d", sender, static_cast<int>(m.alliance));
       SetRowAlliance(slots_[s].row, m.alliance);
       break;
     }
@@ -711,6 +713,8 @@ void SetupModel::Play() {
   if (!link_.server || started_) return;
   const int check = CheckStart();
   if (check != 0) {
+    // The notice says it on the screen; the log keeps why Play did nothing.
+    LogNet("\nSetup: Play refused by the start check: notice %d", check);
     ShowMessage(check);
     return;
   }

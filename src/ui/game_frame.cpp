@@ -599,12 +599,18 @@ void DrawMissionFrame() {
     boxBottom = std::max(boxBottom, goals->DrawnBottom() + 4);
   }
   // The game messages at the top left start right of a building's or unit's panel docked at the
-  // left edge while it is shown (written across it, they covered its buttons and texts), and
-  // there under the network list's lines, which run across the middle of the screen.
+  // left edge while it is shown (written across it, they covered its buttons and texts). They
+  // start under the network list's lines, which run across the middle of the screen a sixth of it
+  // down, while those reach into their columns (a long game message and a wide centred line, "A
+  // unit of yours was destroyed" in both, were written across each other).
   int panelRight = 0;
   int gameTop = boxBottom;
   if (const ActionPanel* panel = GetHudPanels().actionPanel; panel && panel->IsVisible() && panel->Rect().x0 < 16) {
     panelRight = panel->Rect().x1;
+  }
+  int gameLeft = 0, gameRight = 0, netLeft = 0, netRight = 0;
+  if (GameMessages().LinesSpan(panelRight, gameLeft, gameRight) && NetMessages().LinesSpan(0, netLeft, netRight) &&
+      netLeft < gameRight && gameLeft < netRight) {
     gameTop = std::max(gameTop, NetMessages().LinesBottom(boxBottom));
   }
   GameMessages().Draw(gameTime, gameTop, panelRight);

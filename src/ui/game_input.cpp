@@ -358,6 +358,12 @@ void OpenMenuOverMission() {
 
 void GameInput::OnChar(int character) {
   LogGeneral("OnChar: %x %s\n", static_cast<unsigned>(character), character >= 256 ? "(unicode)" : "");
+  // An Enter's second character: typed again, it would end the line that the key just opened
+  // for typing (Enter opens the chat's input line, and the line took the carriage return after
+  // it as its end).
+  const bool enterEcho = enterTyped_ && (character == kKeyReturn || character == kCharLineFeed);
+  enterTyped_ = false;
+  if (enterEcho) return;
   // The character that completes the cheat phrase is not typed anywhere.
   if (FeedCheatPhrase(static_cast<unsigned>(character))) return;
   // Esc was offered to the windows by the key handler already.
@@ -387,6 +393,7 @@ void GameInput::OnKey(int code, int pressed) {
   WindowManager& wm = GetWindowManager();
   if (pressed && code == kCodeEscape && wm.DispatchChar(kCharEscape)) return;
   KeyEnterAsChar(*this, code, pressed);
+  enterTyped_ = pressed && (code == kCodeEnter || code == kCodeKeypadEnter);
   // While a field is being typed into, keys are its characters only.
   if (wm.Capture()) return;
   wm.HideTooltip();

@@ -71,6 +71,9 @@ class GameInput final : public InputHandler {
 
   MouseInputState mouse_;
   int keysHelpPage_ = 0;
+  // The key handler typed an Enter as a line feed; the window system's own character for that
+  // key (a carriage return) follows and is not typed again.
+  bool enterTyped_ = false;
 };
 
 // The handler the application installs on its main window.

@@ -40,6 +40,7 @@ class InterfaceServices final : public UiServices {
   void SetPanelInfoValue(int32_t index, int32_t value) override;
   void DeselectAll() override;
   void RefreshChatRecipients() override;
+  void ShowChatLine(const char* text, int player) override;
   void CreateSetupChatWindow() override;
   void GetPointerPos(int32_t& x, int32_t& y) override;
   bool PointerOverWindow() override;

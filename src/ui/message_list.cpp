@@ -97,6 +97,24 @@ int MessageList::LinesBottom(int clearBelow) const {
   return bottom;
 }
 
+bool MessageList::LinesSpan(int clearRightOf, int& left, int& right) const {
+  const UiFont normal = PlainFont(kFontSlotNormal);
+  const UiFont small = PlainFont(kFontSlotMenu);
+  bool any = false;
+  for (int i = 0; i < count_; ++i) {
+    const MessageLine& line = slots_[static_cast<size_t>(i)];
+    if (!line.text || line.start < 0.0f) continue;
+    const UiFont& font = (line.flags & kMessageSmallFont) ? small : normal;
+    const int width = static_cast<int>(TextWidth(font, line.text->c_str()));
+    int lineX = FirstLineX(clearRightOf);
+    if (centreWidth > 0) lineX += (centreWidth - width) / 2;
+    left = any ? std::min(left, lineX) : lineX;
+    right = any ? std::max(right, lineX + width) : lineX + width;
+    any = true;
+  }
+  return any;
+}
+
 void MessageList::Draw(float gameTime, int clearBelow, int clearRightOf) {
   crSetRenderMode(3);
   const UiFont normal = PlainFont(kFontSlotNormal);

@@ -42,6 +42,9 @@ class MessageList {
   int FirstLineY(int clearBelow) const { return clearBelow > 0 && y < clearBelow + 4 ? clearBelow + 4 : y; }
   // The bottom edge of the last line Draw(…, clearBelow) would write, 0 when the list holds none.
   int LinesBottom(int clearBelow) const;
+  // The columns the lines Draw(…, …, clearRightOf) would write span: from the leftmost line's
+  // start to the rightmost line's end; false, with nothing set, when the list holds none.
+  bool LinesSpan(int clearRightOf, int& left, int& right) const;
   // Where Draw starts the lines: x, or 8 pixels right of `clearRightOf` when x lies further left.
   int FirstLineX(int clearRightOf) const {
     return clearRightOf > 0 && x < clearRightOf + 8 ? clearRightOf + 8 : x;

@@ -146,8 +146,9 @@ void MultiplayerSetupScreen::BuildRows() {
     CloseDroppedListBoxesOf(content_);
     root_->RemoveChild(content_, true);
   }
+  // Hit-testable: the pointer's search skips a no-hit widget with all it holds, and the rows,
+  // flags and buttons live in it. The chat line, added to the root before it, is found first.
   content_ = Add(root_, new Widget({0, 0, width_ - 1, height_ - 1}));
-  content_->SetFlags(kWidgetNoHit);
   waiting_->Clear();
   if (model_.Waiting()) waiting_->Add(texts.Get("lm_AwaitConnection"));
   if (!model_.SettingsShown()) return;

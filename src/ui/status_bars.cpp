@@ -143,7 +143,9 @@ BuildingStatusStates BuildingStatusOf(Entity& building) {
     out.states[5] = w[kWarningHighSteel];
     out.states[6] = w[kWarningDelivery];
   }
-  if (s.workState != 0) out.states[7] = (s.flags & kStateBuildingSwitch) != 0 ? 2 : 1;
+  // The switched-off icon: the work switch is 1 on, 0 off (the panel's "Working" reads it the
+  // same way); shown while it was on, the icon called every working building "Switched off".
+  if (s.workState == 0) out.states[7] = (s.flags & kStateBuildingSwitch) != 0 ? 2 : 1;
   out.states[8] = (s.flags & kStateHitLastTurn) != 0 ? 1 : 0;
   const bool needsNet = building.unitTemplate && (building.unitTemplate->flags & 0x20u) != 0;
   out.states[9] = s.energyLink == 0 && needsNet && building.TypeCode() != kTypeHQEconomyMode ? 1 : 0;

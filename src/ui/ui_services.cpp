@@ -137,6 +137,10 @@ void InterfaceServices::RefreshChatRecipients() {
   if (hud.setupChatWindow) hud.setupChatWindow->RefreshRecipients();
 }
 
+void InterfaceServices::ShowChatLine(const char* text, int player) {
+  if (ChatWindow* chat = GetHudPanels().chatWindow) chat->AddLine(text, player);
+}
+
 void InterfaceServices::CreateSetupChatWindow() { kvz::CreateSetupChatWindow(); }
 
 // ------------------------------------------------------------ HUD windows

@@ -116,6 +116,8 @@ class UiServices {
   virtual void DeselectAll() = 0;
   // ChatWindow::RefreshRecipients and SetupChatWindow::RefreshRecipients.
   virtual void RefreshChatRecipients() = 0;
+  // A chat line that came from player (its net number): ChatWindow::AddLine.
+  virtual void ShowChatLine(const char* text, int player) = 0;
   // The network mission start's setup chat window: made, added as a window and hidden (an open
   // one is closed first).
   virtual void CreateSetupChatWindow() = 0;

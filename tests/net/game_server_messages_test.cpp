@@ -21,6 +21,7 @@
 #include "net/game_server.h"
 #include "render/byte_fields.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
 
 namespace kvz::test {
 namespace {
@@ -431,6 +432,23 @@ TEST_F(GameServerMessagesTest, ReceivedChangesAreCarriedOut) {
   EXPECT_EQ(server_.receivedChat[0].text, "hello");
   EXPECT_EQ(server_.receivedChat[0].player, 0);
   EXPECT_EQ(server_.FindEntity(b->Id()), nullptr);
+}
+
+// A chat line that comes in is shown: the interface is asked to write it in the chat window with
+// its sender, as often as lines come, the empty line too.
+TEST_F(GameServerMessagesTest, ReceivedChatReachesTheChatWindow) {
+  struct ChatUi : test::NullUi {
+    std::vector<std::pair<std::string, int>> lines;
+    void ShowChatLine(const char* text, int player) override { lines.emplace_back(text, player); }
+  } ui;
+  InstallUi(&ui);
+  BeServer();
+  driver_.Put(WriteChat("hello"), 1);
+  driver_.Put(WriteChat(""), 2);
+  driver_.Put(WriteChat("hello again"), 1);
+  server_.Update();
+  InstallUi(nullptr);
+  EXPECT_EQ(ui.lines, (std::vector<std::pair<std::string, int>>{{"hello", 1}, {"", 2}, {"hello again", 1}}));
 }
 
 // Each message is carried out only from the computers that send its type: a client takes the

@@ -165,6 +165,11 @@ TEST_F(SetupModelTest, CheckStartAnswersInItsOrder) {
   const std::string net = log.Read("net.log");
   EXPECT_NE(net.find("\n WS check: Player 0 has island 0 alliance == 0"), std::string::npos) << net;
   EXPECT_NE(net.find("\n WS check: Player 1 has island 2 alliance == 1"), std::string::npos) << net;
+  // The host's log tells when Ann's alliance came, and why Play did nothing.
+  EXPECT_NE(net.find("\nSetup: player 1 is in alliance 1"), std::string::npos) << net;
+  EXPECT_NE(net.find("\nSetup: Play refused by the start check: notice " + std::to_string(kNoticeLogosLoading)),
+            std::string::npos)
+      << net;
 }
 
 TEST_F(SetupModelTest, TheComputerRowAddsOneComputerAndNotUsedRemovesIt) {

@@ -3,7 +3,8 @@
 # main menu's scene has a sky over its sea, not a black top third. The game map (Tab) shows the player's units and buildings in green and the camera's red wedge, each
 # standing out from the isle pictures under them; the status icon of the following camera (Z) at
 # the top centre is the camera-and-target picture of the interface atlas, not loose letters; and
-# Z again takes it away.
+# Z again takes it away. The home isle's ground, in the view the briefing leaves and five wheel
+# notches out, has no bright band across it.
 PLAY_NAME=screen_marks
 PLAY_BUDGET=150
 source "$(dirname "$0")/play_lib.sh"
@@ -27,6 +28,10 @@ wait 3
 shot
 key 44
 wait 3
+shot
+move 320 240
+wheel 5
+untilstate 30000 camera
 shot
 quit
 SCRIPT
@@ -79,4 +84,15 @@ echo "status icon: $iris iris pixels, $ring ring pixels"
 [ "$iris" -ge 4 ] && [ "$ring" -ge 8 ] || play_fail "the following camera's icon is not the atlas's picture ($iris iris, $ring ring pixels)"
 read -r iris ring <<< "$(icon_parts "$(play_shot 7)")"
 [ "$iris" -eq 0 ] && [ "$ring" -eq 0 ] || play_fail "the following camera's icon stays after Z again ($iris iris, $ring ring pixels)"
+
+# The home isle's ground (shots 3, the view the briefing leaves, and 8, five notches out): the
+# grass is olive, dark in the mission's evening light. A trough cut through the isle where its two
+# clusters meet had lit slopes of a dull yellow-green (green 56..119, 12 over its red, blue
+# under 25; the status bars' pure green is not it) in a band across the ground, thousands of
+# pixels of each shot's rows 160..400 (the units' bars and brackets take a few hundred).
+for n in 3 8; do
+  band=$(shot_pixels "$(play_shot $n)" 0 160 640 400 | awk '$2 >= 56 && $2 < 120 && $2 >= $1 + 12 && $3 <= 24 { b++ } END { print b + 0 }')
+  echo "ground (shot $n): $band pixels of the band's yellow-green"
+  [ "$band" -lt 1000 ] || play_fail "a bright band runs across the ground in shot $n ($band pixels)"
+done
 play_done

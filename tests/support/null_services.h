@@ -44,6 +44,7 @@ class NullUi : public UiServices {
   void SetPanelInfoValue(int32_t, int32_t) override {}
   void DeselectAll() override {}
   void RefreshChatRecipients() override {}
+  void ShowChatLine(const char*, int) override {}
   void CreateSetupChatWindow() override {}
   void GetPointerPos(int32_t& x, int32_t& y) override { x = y = 0; }
   bool PointerOverWindow() override { return false; }

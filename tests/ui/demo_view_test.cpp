@@ -6,6 +6,7 @@
 // camera looks at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/game_app.h"
@@ -28,7 +30,9 @@
 #include "render/cr_context.h"
 #include "render/env_light.h"
 #include "render/font.h"
+#include "render/render_services.h"
 #include "render/renderer.h"
+#include "render/screen_marks.h"
 #include "support/demo_mission.h"
 #include "support/drawn_text.h"
 #include "ui/bottom_bar.h"
@@ -83,6 +87,15 @@ class DemoViewTest : public test::DemoMissionTest {
     RunTick();
     backend->SetRecording(false);
     return *backend;
+  }
+  // The camera put where the briefing leaves it (its place, pitch and yaw given back) and a
+  // frame drawn there.
+  static void TakeBriefingView(float view[3], float& pitch, float& yaw) {
+    ASSERT_TRUE(GetBriefingPlayer().GetFinalCamera(view, pitch, yaw));
+    GetFrameState().SetCameraTarget(view[0], view[2], view[1]);
+    GetFrameState().pitch = pitch;
+    GetFrameState().yaw = yaw;
+    RunTick();
   }
   // The glyphs one tick's frame sent to the device.
   static std::vector<test::DrawnGlyph> DrawnFrame() {
@@ -291,6 +304,189 @@ TEST_F(DemoViewTest, GameMessagesStartRightOfAnOpenPanel) {
   EXPECT_LT(closed, 32.0f);
 }
 
+// The player's units of a template, in the order of the player's entity list.
+std::vector<Entity*> PlayerUnits(const char* name) {
+  std::vector<Entity*> units;
+  for (Entity* e = GetGameState().Player(0)->entityList; e != nullptr; e = e->nextOfOwner) {
+    if (e->unitTemplate && e->unitTemplate->name == name) units.push_back(e);
+  }
+  return units;
+}
+
+// Whether two glyph boxes share pixels.
+bool Overlap(const test::DrawnGlyph& a, const test::DrawnGlyph& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The game messages of a loss and of a hit, as the game writes them at the top left ("A unit of
+// yours was destroyed" with the unit's name on a line of its own under it, "A unit of yours was
+// hit" with the name, the damage and the health left), each line on a row of its own as it
+// reaches the screen: no two glyphs of the list, its shadows left out, share a pixel ("Health 213"
+// was printed across another line). The same after the older lines have faded out.
+TEST_F(DemoViewTest, NoTwoLinesOfTheGameMessagesShareARow) {
+  std::vector<Entity*> tanks = PlayerUnits("nashorn");
+  ASSERT_GE(tanks.size(), 2u);
+  GetWindowManager().OnPointerMove(320, 300);
+  // The centred list at a sixth of the screen down writes the loss and the hit in its wide lines
+  // too: it starts empty, as in a mission's first minutes.
+  NetMessages().Clear();
+  // The glyphs of the list's lines: in its column at the top left, not its black shadows.
+  auto lines = [] {
+    std::vector<test::DrawnGlyph> drawn;
+    for (const test::DrawnGlyph& g : test::GlyphsWithin(DrawnFrame(), 0.0f, 0.0f, 240.0f, 300.0f)) {
+      if ((g.colour & 0xffffffu) != 0 && g.code != ' ') drawn.push_back(g);
+    }
+    return drawn;
+  };
+  auto expectApart = [](const std::vector<test::DrawnGlyph>& glyphs, const char* when) {
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      for (size_t j = i + 1; j < glyphs.size(); ++j) {
+        EXPECT_FALSE(Overlap(glyphs[i], glyphs[j]))
+            << when << ": '" << static_cast<char>(glyphs[i].code) << "' at (" << glyphs[i].x0 << ", " << glyphs[i].y0
+            << ") and '" << static_cast<char>(glyphs[j].code) << "' at (" << glyphs[j].x0 << ", " << glyphs[j].y0 << ")";
+      }
+    }
+  };
+  tanks[0]->TakeDamage(tanks[0]->state->health, nullptr);
+  tanks[1]->TakeDamage(87, nullptr);
+  RunTick();
+  const std::vector<test::DrawnGlyph> both = lines();
+  EXPECT_GE(test::DrawnLines(both).size(), 5u) << "the five lines of a loss and a hit";
+  expectApart(both, "a loss and a hit");
+  // A second hit once the loss's lines have faded (two seconds shown, two fading).
+  const std::string loss = Texts().Get("war_unitkilled");
+  auto lossShown = [&loss] {
+    const MessageList& list = GameMessages();
+    for (int i = 0; i < list.Count(); ++i) {
+      if (list.Line(i).text && *list.Line(i).text == loss && list.LineAlpha(i, GetFrameState().GameTime()) >= 0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(lossShown());
+  for (int i = 0; i < 3000 && lossShown(); ++i) RunTick();
+  ASSERT_FALSE(lossShown());
+  tanks[1]->TakeDamage(20, nullptr);
+  RunTick();
+  expectApart(lines(), "a hit after the others faded");
+  // More lines than the list's twelve places: it scrolls.
+  for (int i = 0; i < 4; ++i) tanks[1]->TakeDamage(5, nullptr);
+  if (tanks.size() > 2) tanks[2]->TakeDamage(tanks[2]->state->health, nullptr);
+  RunTick();
+  expectApart(lines(), "the list scrolled");
+}
+
+// The hovered entity's text beside the pointer as it reaches the screen: near the right edge and
+// near the bottom edge it is moved in to touch the edge, all its glyphs on the screen; left of
+// the round map, where it runs on over the map, it is drawn after the map's own lettering, over
+// it (it ran under the map and was cut there: "Cannot attack: out of ran"). The view is moved so
+// that a building of the base stands under each place, and the building is hovered there as a
+// player's pointer hovers it; the frame drawn with no texts on mouse-over tells the hover text's
+// glyphs from the rest.
+TEST_F(DemoViewTest, TheHoverTextStaysOnTheScreenAndOverTheRoundMap) {
+  const Compass* compass = GetHudPanels().compass;
+  ASSERT_NE(compass, nullptr);
+  const WidgetRect map = compass->Rect();
+  const CrContext& c = Cr();
+  GameStateStruct& game = GetGameState();
+  // The view the briefing leaves, over the home base.
+  float view[3] = {};
+  float pitch = 0.0f, yaw = 0.0f;
+  ASSERT_NO_FATAL_FAILURE(TakeBriefingView(view, pitch, yaw));
+  // The hovered entity: the first of the player's in that view (a building of the base).
+  Entity* entity = nullptr;
+  for (int i = 0; i < Renderer().EntityScreenPointCount() && entity == nullptr; ++i) {
+    Entity* e = Renderer().GetEntityScreenPoint(i).entity;
+    if (e != nullptr && e->state->owner == 0) entity = e;
+  }
+  ASSERT_NE(entity, nullptr);
+  const float tx = entity->state->floatPosition[0], tz = entity->state->floatPosition[2];
+  auto same = [](const test::DrawnGlyph& a, const test::DrawnGlyph& b) {
+    return a.slot == b.slot && a.code == b.code && a.x0 == b.x0 && a.y0 == b.y0;
+  };
+  const struct {
+    const char* where;
+    int x, y;
+    bool overMap;  // the text reaches over the round map
+    bool right, bottom;  // the text would run over that edge: it is moved in to touch it
+    float tilt;          // added to the view's pitch: the ground seen up to the screen's top
+  } cases[] = {{"the right edge", c.screenWidth - 60, 200, false, true, false, 0.0f},
+               {"the bottom edge", 300, c.screenHeight - 48, false, false, true, 0.0f},
+               {"left of the round map", map.x0 - 40, 90, true, false, false, 0.25f}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.where);
+    // The view moved so that the entity stands under the place: the ground point P under it in
+    // the briefing's view, then that view moved by the entity's offset from P.
+    GetFrameState().SetCameraTarget(view[0], view[2], view[1]);
+    GetFrameState().pitch = pitch + k.tilt;
+    GetFrameState().yaw = yaw;
+    GetWindowManager().OnPointerMove(k.x, k.y);
+    RunTick();
+    ASSERT_TRUE(game.pointerOnTerrain);
+    GetFrameState().SetCameraTarget(view[0] + tx - game.pickPosition[0], view[2] + tz - game.pickPosition[2], view[1]);
+    // The entities in view are gathered for the next frame.
+    RunTick();
+    RunTick();
+    // The pointer onto the entity's screen point there.
+    int sx = -1, sy = -1;
+    for (int i = 0; i < Renderer().EntityScreenPointCount(); ++i) {
+      const EntityScreenPoint point = Renderer().GetEntityScreenPoint(i);
+      if (point.entity == entity) sx = point.x, sy = point.y;
+    }
+    ASSERT_GE(sx, 0) << "the entity is not in view";
+    // Beside it, within the hover pick's 16 pixels and off the building's status icons, whose
+    // own tooltip takes the place of the hover text.
+    bool placed = false;
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {-14, 0}, {0, -12}, {-12, -10}, {12, 0}, {0, 12}}) {
+      GetWindowManager().OnPointerMove(sx + dx, sy + dy);
+      RunTick();
+      placed = game.hoverEntities[0] == entity && FindStatusIconAt(sx + dx, sy + dy) == nullptr;
+      if (placed) break;
+    }
+    ASSERT_TRUE(placed) << "the entity at (" << sx << ", " << sy << ") cannot be hovered off its icons";
+    GetGameOptions().movementOption = 2;
+    const std::vector<test::DrawnGlyph> without = DrawnFrame();
+    GetGameOptions().movementOption = 0;
+    const std::vector<test::DrawnGlyph> with = DrawnFrame();
+    // The hover text's glyphs, white in the tooltips' font, with their places in the drawing order.
+    std::vector<size_t> hover;
+    for (size_t i = 0; i < with.size(); ++i) {
+      bool before = false;
+      for (const test::DrawnGlyph& g : without) before = before || same(g, with[i]);
+      if (!before && with[i].code != ' ' && with[i].colour == 0xffffffffu) hover.push_back(i);
+    }
+    ASSERT_GE(hover.size(), 6u) << "no hover text drawn";
+    bool reaches = false;
+    float right = 0.0f, bottom = 0.0f;
+    for (size_t i : hover) {
+      const test::DrawnGlyph& g = with[i];
+      right = std::max(right, g.x1);
+      bottom = std::max(bottom, g.y1);
+      EXPECT_TRUE(g.x0 >= 0.0f && g.y0 >= 0.0f && g.x1 <= static_cast<float>(c.screenWidth) &&
+                  g.y1 <= static_cast<float>(c.screenHeight))
+          << "'" << static_cast<char>(g.code) << "' at (" << g.x0 << ", " << g.y0 << ")-(" << g.x1 << ", " << g.y1 << ")";
+      reaches = reaches || (g.x1 > static_cast<float>(map.x0) && g.y0 < static_cast<float>(map.y1));
+    }
+    EXPECT_EQ(reaches, k.overMap);
+    EXPECT_TRUE(!k.right || right >= static_cast<float>(c.screenWidth - 8)) << "its right edge at " << right;
+    EXPECT_TRUE(!k.bottom || bottom >= static_cast<float>(c.screenHeight - 8)) << "its bottom at " << bottom;
+    if (!k.overMap) continue;
+    // The round map's lettering (its coordinates line at its top) is drawn before every glyph of
+    // the hover text.
+    size_t lastMapGlyph = 0;
+    bool mapLettering = false;
+    for (size_t i = 0; i < with.size(); ++i) {
+      const test::DrawnGlyph& g = with[i];
+      if (g.x0 >= static_cast<float>(map.x0) && g.y1 <= static_cast<float>(map.y0 + 20) &&
+          std::find(hover.begin(), hover.end(), i) == hover.end()) {
+        lastMapGlyph = i;
+        mapLettering = true;
+      }
+    }
+    ASSERT_TRUE(mapLettering) << "the round map drew no lettering";
+    EXPECT_LT(lastMapGlyph, hover.front());
+  }
+}
+
 // The isle of the cluster under a world point: 0 the north isle, 1 the east isle, -1 none (sea).
 int IsleUnder(float x, float z) {
   const Grid* grid = RunningWorldGrid();
@@ -345,11 +541,7 @@ TEST_F(DemoViewTest, TheIsleLabelNamesTheIsleTheCameraLooksAt) {
   ASSERT_FALSE(camera.edgeCoasting);
   float position[3] = {};
   float pitch = 0.0f, yaw = 0.0f;
-  ASSERT_TRUE(GetBriefingPlayer().GetFinalCamera(position, pitch, yaw));
-  GetFrameState().SetCameraTarget(position[0], position[2], position[1]);
-  GetFrameState().pitch = pitch;
-  GetFrameState().yaw = yaw;
-  RunTick();
+  ASSERT_NO_FATAL_FAILURE(TakeBriefingView(position, pitch, yaw));
   for (const auto& step : steps) {
     NetMessages().Clear();
     step.move();

@@ -18,9 +18,11 @@
 #include "net/net_services.h"
 #include "platform/sys.h"
 #include "support/null_sound.h"
+#include "ui/chat_window.h"
 #include "ui/cheat_mode.h"
 #include "ui/edit_boxes.h"
 #include "ui/game_input.h"
+#include "ui/hud_windows.h"
 #include "ui/main_menu.h"
 #include "ui/menu_widgets.h"
 #include "ui/message_list.h"
@@ -119,6 +121,38 @@ TEST_F(GameInputTest, EscAndEnterReachTheFieldBeingTypedInto) {
   EXPECT_EQ(field->Text(), "");
   EXPECT_EQ(GetGameState().appMode, AppMode::Statistics);
   EXPECT_EQ(GetGameState().missionName, "m1");
+}
+
+// Enter in a network game's mission opens the chat's input line; the window system sends the key
+// and then its carriage return, which must not end the line just opened: what the player types
+// next is in it. The next Enter (a line feed, then its carriage return) ends it.
+TEST_F(GameInputTest, EnterOpensTheChatLineAndItsOwnCharacterDoesNotCloseIt) {
+  NetworkGameFlag() = 1;
+  GetGameState().appMode = AppMode::Mission;
+  auto* chat = new ChatWindow();
+  chat->Show(false);
+  Wm().AddWindow(chat);
+  HudPanels& hud = GetHudPanels();
+  ChatWindow* const before = hud.chatWindow;
+  hud.chatWindow = chat;
+  auto enter = [&] {
+    input_.OnKey(kCodeEnter, 1);
+    input_.OnChar(kKeyReturn);
+    input_.OnKey(kCodeEnter, 0);
+  };
+  enter();
+  EXPECT_TRUE(chat->IsVisible());
+  ASSERT_NE(chat->Input(), nullptr);
+  EXPECT_TRUE(chat->Input()->IsEditing());
+  for (char c : std::string("hi")) input_.OnChar(c);
+  EXPECT_EQ(chat->Input()->Text(), "hi");
+  EXPECT_TRUE(chat->Input()->IsEditing());
+  // A carriage return typed on its own (no Enter key before it) still ends the line.
+  input_.OnChar('!');
+  input_.OnChar(kKeyReturn);
+  EXPECT_FALSE(chat->Input()->IsEditing());
+  hud.chatWindow = before;
+  Wm().RemoveWindow(chat, true);
 }
 
 TEST_F(GameInputTest, TypedCharactersAreLoggedAndOfferedToTheWindows) {

@@ -23,6 +23,8 @@
 #include "ui/main_menu.h"
 #include "ui/menu_callbacks.h"
 #include "ui/menu_slider.h"
+#include "ui/screens/screen_state.h"
+#include "ui/screens/screens.h"
 #include "ui/ui_gl_frame.h"
 #include "ui/ui_gl_fixture.h"
 #include "ui/window_manager.h"
@@ -183,6 +185,51 @@ TEST_F(MainMenuGl, EveryOptionsPageShowsItsCaptionsOnThePanel) {
     EXPECT_GT(bright, 300);
     Click(318, 444);  // Back
   }
+}
+
+// The main menu's light bars as they reach the screen: four bars of the full height, 30, 50, 40
+// and 70 pixels wide, running at 30, 50, 70 and -40 pixels a second across two screen widths,
+// blended as source times the destination colour plus the destination times the source colour in
+// 0xff00a000, so that a bar doubles the picture's green times 0xa0 / 0xff and takes its red and
+// blue away: the bright green bands over the menu's scene are these bars, drawn as they are meant
+// to be. Ten seconds in, over an even grey, the bars' left edges are -20, 180, 380 and 560 (the
+// first cut at the screen's left edge); the picture is left in test-output/.
+TEST_F(MainMenuGl, TheMenuBarsDoubleTheGreenOfThePictureUnderThem) {
+  uint32_t tick = 10000;
+  platform::SetTickCountSource([&tick] { return tick; });
+  GetFrameState().UpdateFrameClocks();
+  crSetClearColor(0x00000000u);
+  ASSERT_EQ(crBeginFrame(), 0);
+  crSetRenderMode(CR_MODE_ALPHA);
+  SetCachedRenderState(platform::gfx::kRsZEnable, 0);
+  const float xs[4] = {-0.5f, kMenuW - 0.5f, kMenuW - 0.5f, -0.5f};
+  const float ys[4] = {-0.5f, -0.5f, kMenuH - 0.5f, kMenuH - 0.5f};
+  DrawScreenQuad(xs, ys, 0xff808080u, -1);
+  DrawMenuBars();
+  ASSERT_EQ(crEndFrame(1), 0);
+  const std::vector<uint32_t> px = test::ReadBackBuffer(kMenuW, kMenuH);
+  test::DumpTga("menu_bars", kMenuW, kMenuH, px);
+  platform::SetTickCountSource({});
+  // 0x80 x 2 x 0xa0 / 0xff = 160.6 in the bars; the grey elsewhere.
+  const struct {
+    int x0, x1;
+  } bars[] = {{0, 10}, {180, 230}, {380, 420}, {560, 630}};
+  auto inBar = [&bars](int x) {
+    for (const auto& b : bars) {
+      if (x >= b.x0 && x < b.x1) return true;
+    }
+    return false;
+  };
+  int wrong = 0;
+  for (int y : {0, 100, 240, 479}) {
+    for (int x = 0; x < kMenuW; ++x) {
+      const uint32_t c = px[static_cast<size_t>(y) * kMenuW + static_cast<size_t>(x)];
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      const bool ok = inBar(x) ? (r == 0 && b == 0 && g >= 159 && g <= 162) : (r == 0x80 && g == 0x80 && b == 0x80);
+      if (!ok && wrong++ < 8) ADD_FAILURE() << "(" << x << ", " << y << "): " << r << " " << g << " " << b;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

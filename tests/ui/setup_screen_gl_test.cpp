@@ -26,6 +26,7 @@
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 #include "support/tga_dump.h"
+#include "ui/edit_boxes.h"
 #include "ui/menu_widgets.h"
 #include "ui/message_list.h"
 #include "ui/multiplayer_setup_screen.h"
@@ -105,6 +106,16 @@ class SetupScreenGl : public test::UiGlTest {
     models_[id] = std::make_unique<SetupModel>(link, players);
     return *models_[id];
   }
+  // A host of four rows (model 0) with Ann (model 1) seated in row 1.
+  SetupModel& HostWithAnn() {
+    SetupModel& host = Make(0, 4);
+    host.PlayerNameCallback("Host", 0, false);
+    SetupModel& ann = Make(1, 0);
+    ann.PlayerNameCallback("Ann", 1, false);
+    host.PlayerNameCallback("Ann", 1, false);
+    Deliver();
+    return host;
+  }
   void Deliver() {
     while (!wire_.empty()) {
       const Wire w = wire_.front();
@@ -135,12 +146,8 @@ class SetupScreenGl : public test::UiGlTest {
 };
 
 TEST_F(SetupScreenGl, TheHostsAndAClientsScreens) {
-  SetupModel& host = Make(0, 4);
-  host.PlayerNameCallback("Host", 0, false);
-  SetupModel& ann = Make(1, 0);
-  ann.PlayerNameCallback("Ann", 1, false);
-  host.PlayerNameCallback("Ann", 1, false);
-  Deliver();
+  SetupModel& host = HostWithAnn();
+  SetupModel& ann = *models_[1];
   host.ChooseRowState(2, kRowComputer);
   host.ChooseComputerIsland(2, 2);
   ann.ChooseOwnIsland(1);
@@ -198,6 +205,57 @@ TEST_F(SetupScreenGl, AFailuresNoticeStaysAfterItsScreenClosed) {
   notice->OnButton(0, 1, notice->Rect().Width() - 4, 4);
   EXPECT_FALSE(wm.HasWidget(notice));
   EXPECT_EQ(wm.Capture(), nullptr);
+}
+
+// The host's pointer reaches the screen's buttons and lists: a press and release on Play starts
+// the game once every row is settled, on Back asks to leave, and one on the chat line starts
+// typing there. The rows, the flags and the buttons lie in a screen-wide layer of their own,
+// which the pointer's search has to look into.
+TEST_F(SetupScreenGl, ThePointerReachesPlayBackAndTheChatLine) {
+  SetupModel& host = HostWithAnn();
+  SetupModel& ann = *models_[1];
+  ann.ChooseOwnIsland(1);
+  ann.ToggleOwnAlliance();
+  host.ChooseRowState(2, kRowNotUsed);
+  host.ChooseRowState(3, kRowNotUsed);
+  Deliver();
+  auto screen = std::make_unique<MultiplayerSetupScreen>(host);
+  screen->Rebuild();
+  screen->Refresh();
+  WindowManager& wm = GetWindowManager();
+  auto clickAt = [&](int x, int y) {
+    wm.OnPointerMove(x, y);
+    wm.UpdateHover();
+    wm.DispatchButton(0, 1);
+    wm.DispatchButton(0, 0);
+    screen->Refresh();
+  };
+  struct Case {
+    const char* what;
+    int x, y;
+  };
+  // The middle of the chat line (x 0.59..0.97, y 0.9..0.94 of the screen), then of Play (x
+  // 0.84..0.97, y 0.95 to the bottom).
+  for (const Case& c : {Case{"the chat line", kW * 78 / 100, kH * 92 / 100}, Case{"Play", kW * 90 / 100, kH * 97 / 100}}) {
+    SCOPED_TRACE(c.what);
+    wm.OnPointerMove(c.x, c.y);
+    wm.UpdateHover();
+    Widget* hovered = wm.HoveredWidget();
+    ASSERT_NE(hovered, nullptr);
+    const bool play = std::string(c.what) == "Play";
+    EXPECT_EQ(dynamic_cast<EditBox*>(hovered) != nullptr, !play);
+    EXPECT_EQ(dynamic_cast<TextButton*>(hovered) != nullptr, play);
+  }
+  clickAt(kW * 90 / 100, kH * 97 / 100);
+  EXPECT_TRUE(host.Started());
+  EXPECT_EQ(host.Notice(), 0);
+  ASSERT_FALSE(wire_.empty());
+  EXPECT_EQ(wire_.back().message[0], kSetupStart);
+  // Back, the left of the two buttons.
+  clickAt(kW * 65 / 100, kH * 97 / 100);
+  EXPECT_TRUE(host.LeaveRequested());
+  screen.reset();
+  wm.CloseAllWindows();
 }
 
 }  // namespace

@@ -212,5 +212,39 @@ TEST_F(StatusBarRunTest, ARunThatOutgrowsItsBatchGoesOnInAnother) {
   EXPECT_LT(draws, entities.size() / 10);
 }
 
+// The switched-off icon of a building of the player's row stands for the work switch off (0), as
+// the panel's "Stopped" does: none while the building works (the icon said "Switched off" over
+// every working building, the headquarters' panel "Working"), and its tooltip says so while the
+// switch is off, with or without the switching by stock levels.
+TEST_F(StatusBarRunTest, TheSwitchedOffIconShowsOnlyWhileTheWorkSwitchIsOff) {
+  test::EntityWorld world;
+  Template("plant", "BPowerPlant", kCategoryBuilding, 10);
+  const struct {
+    uint8_t workState;
+    bool byStock;
+    bool icon;
+  } cases[] = {{1, false, false}, {1, true, false}, {0, false, true}, {0, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.workState) + (c.byStock ? " by stock levels" : ""));
+    Entity* plant = Place("plant", 0, 340, 200, 90, 80);
+    plant->state->workState = c.workState;
+    if (c.byStock) {
+      plant->state->flags |= kStateBuildingSwitch;
+    } else {
+      plant->state->flags &= ~static_cast<uint32_t>(kStateBuildingSwitch);
+    }
+    ResetStatusBarRects();
+    DrawStatusBars(*plant);
+    int icons = 0;
+    for (int i = 0; i < StatusBarRectCount(); ++i) {
+      const StatusBarRect* r = GetStatusBarRect(i);
+      if (r->kind != kStatusIconNotWorking) continue;
+      ++icons;
+      EXPECT_STREQ(StatusIconTooltipKey(r->kind), "bt_not_working");
+    }
+    EXPECT_EQ(icons, c.icon ? 1 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace kvz

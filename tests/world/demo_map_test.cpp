@@ -51,6 +51,11 @@ TEST_F(DemoMapTest, LoadsWithItsIslesTexturesAndModels) {
   EXPECT_FLOAT_EQ(grid.get_surface_height(-13953.0f, -14000.0f), 60.0f);
   EXPECT_FLOAT_EQ(grid.get_height_with_objects(-13953.0f, -14000.0f),
                   grid.get_height_with_objects(-14000.0f, -14000.0f));
+  // Isle 0's two clusters (100, 100) and (101, 100) are one plateau across their seam at x
+  // -13824: no shore runs down between them.
+  for (float x : {-13900.0f, -13825.0f, -13824.0f, -13760.0f}) {
+    for (float z : {-14250.0f, -14100.0f, -13900.0f}) EXPECT_FLOAT_EQ(grid.get_ground_height(x, z), 60.0f) << x << ", " << z;
+  }
   // The centre of isle 2's land (clusters (100, 103) and (100, 104)).
   float centre[3];
   ASSERT_TRUE(GetIsleCentre(2, centre));

@@ -335,11 +335,13 @@ GameFiles HudSkinFiles(const std::string& folder, uint32_t tint, const std::stri
 
   // The building panel stands on the bottom bar, 400 pixels high. Its info band holds the action
   // buttons (114..146) whole and the build menu's frame starts under them, at its tab row (159):
-  // the frame drawn from 144 ran through the action buttons' bottom.
+  // the frame drawn from 144 ran through the action buttons' bottom. The band starts at 42, just
+  // above the entity button (44): at 640 x 480 that is y 90, under the mission's text box, whose
+  // three lines end at 87 (a band from 22 lay under the box's bottom lines).
   HudLayoutSpec side;
   side.comments = {"building panel: the frame and the info band above the grid"};
   side.area = std::make_pair(256, 400);
-  side.sprites = {{"t3", 0, 0, 256, 248, 0, 152}, {"forecast1", 0, 0, 220, 128, 4, 22}};
+  side.sprites = {{"t3", 0, 0, 256, 248, 0, 152}, {"forecast1", 0, 0, 220, 108, 4, 42}};
   add("sidebar.def", MakeHudLayout(side));
 
   HudLayoutSpec numbers;

@@ -173,9 +173,10 @@ std::vector<std::string> DemoIsleFolders() {
 namespace {
 
 // The height of a cluster's height point (x, y) on an isle: land rises from a shore at 30 to a
-// plateau at 60; `ridge` adds a north-south ridge.
-int IsleHeight(int x, int y, bool ridge) {
-  const int edge = std::min(std::min(x, 63 - x), std::min(y, 63 - y));
+// plateau at 60, on the west and east sides too unless `shoreWestEast` is off; `ridge` adds a
+// north-south ridge at x 28..35, under the west cluster's rock tiles.
+int IsleHeight(int x, int y, bool ridge, bool shoreWestEast = true) {
+  const int edge = std::min(shoreWestEast ? std::min(x, 63 - x) : 63, std::min(y, 63 - y));
   int h = edge < 6 ? 30 + edge * 5 : 60;
   if (ridge && x >= 28 && x <= 35) h += 100 - 12 * std::abs(2 * x - 63);
   return std::clamp(h, 0, 255);
@@ -190,8 +191,11 @@ int DemoClusterHeight(int cx, int cy, int x, int y) {
     // Isle folder 0: a ridge and a lake at level 60.
     const bool west = cx == 100;
     if (west && x >= 40 && x < 48 && y >= 40 && y < 48) return 45;  // the lake bed of tile (5, 5)
-    const int ex = west ? std::min(x + 8, 63) : std::max(x - 8, 0);  // one land mass across the seam
-    return IsleHeight(ex, y, west);
+    // One land mass across the seam at the west cluster's x 63 and the east one's x 0, level up
+    // to its west and east ends as it always was: a shore on either side of the seam cut a trough
+    // down to 30 through the isle, whose lit slopes showed as a bright band across the ground and
+    // whose low ground painted the game map's isle cyan.
+    return IsleHeight(x, y, west, false);
   }
   if (cx == 104 && cy == 100) return x < 16 ? 36 : IsleHeight(x, y, false);  // isle folder 1
   if (cx == 100 && (cy == 103 || cy == 104)) {
