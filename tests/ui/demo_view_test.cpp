@@ -43,6 +43,7 @@
 #include "ui/message_list.h"
 #include "ui/selection_orders.h"
 #include "ui/action_panel.h"
+#include "ui/screens/screen_services.h"
 #include "ui/screens/screens.h"
 #include "ui/window_manager.h"
 #include "world/grid.h"
@@ -394,8 +395,8 @@ TEST_F(DemoViewTest, TheHoverTextStaysOnTheScreenAndOverTheRoundMap) {
   ASSERT_NO_FATAL_FAILURE(TakeBriefingView(view, pitch, yaw));
   // The hovered entity: the first of the player's in that view (a building of the base).
   Entity* entity = nullptr;
-  for (int i = 0; i < Renderer().EntityScreenPointCount() && entity == nullptr; ++i) {
-    Entity* e = Renderer().GetEntityScreenPoint(i).entity;
+  for (int i = 0; i < ScreenService().EntityScreenPointCount() && entity == nullptr; ++i) {
+    Entity* e = ScreenService().GetEntityScreenPoint(i).entity;
     if (e != nullptr && e->state->owner == 0) entity = e;
   }
   ASSERT_NE(entity, nullptr);
@@ -428,8 +429,8 @@ TEST_F(DemoViewTest, TheHoverTextStaysOnTheScreenAndOverTheRoundMap) {
     RunTick();
     // The pointer onto the entity's screen point there.
     int sx = -1, sy = -1;
-    for (int i = 0; i < Renderer().EntityScreenPointCount(); ++i) {
-      const EntityScreenPoint point = Renderer().GetEntityScreenPoint(i);
+    for (int i = 0; i < ScreenService().EntityScreenPointCount(); ++i) {
+      const EntityScreenPoint point = ScreenService().GetEntityScreenPoint(i);
       if (point.entity == entity) sx = point.x, sy = point.y;
     }
     ASSERT_GE(sx, 0) << "the entity is not in view";
