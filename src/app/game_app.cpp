@@ -286,9 +286,7 @@ void LoadFonts() {
 }
 
 void InstallEngineHooks() {
-  InstallGameServerStateHooks();
   InstallInterfaceHooks();
-  InstallGroupOrderHooks();
   InstallCameraHooks();
   InstallObjectFiles();
   InstallPlayerEconomy();

@@ -71,6 +71,8 @@ class GameServerServices {
   virtual void MoveUnit(Entity* unit, FRPath* path, EntityID enter) = 0;
   // GameServer::EndMove: the unit's move has ended (player -1: reported on this computer).
   virtual void EndMove(EntityID id, int player) = 0;
+  // A player's unit speed setting (setting 0; game message type 22) reaches every computer.
+  virtual void SendUnitSpeed(int player, int setting, int speed) = 0;
   // GameServer::EntityCommand: Entity::ApplyNetCommand of the entity on every computer (at once
   // in a single-player game); 0 when it is not found.
   virtual int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) = 0;

@@ -34,6 +34,7 @@ class ServerDouble : public GameServerServices {
   int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) override {
     return Real().EntityCommand(id, command, argument);
   }
+  void SendUnitSpeed(int player, int setting, int speed) override { Real().SendUnitSpeed(player, setting, speed); }
   bool IsNetworkGame() const override { return Real().IsNetworkGame(); }
   bool IsNetworkServer() const override { return Real().IsNetworkServer(); }
   void OnKeyEntityLost(Entity* entity) override { Real().OnKeyEntityLost(entity); }
