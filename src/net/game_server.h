@@ -339,6 +339,7 @@ class GameServer : public GameServerServices {
   Entity* CreateDeployedEntity(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing) override;
   Entity* CreatePlacedBuilding(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                                uint8_t creatorsWanted, int32_t upgradeLevel) override;
+  Entity* CreateEaiBuilding(const EAIBuildingOrder& order) override;
   // Entity::ApplyNetValue of the entity with that id.
   void SetEntityValue(EntityID id, int32_t key, int32_t value) override;
   // Entity::ApplyNetCommand of the entity; 0 when it is not found.

@@ -18,6 +18,7 @@ class Bullet;
 class Entity;
 class FRPath;
 struct AttackRecord;
+struct EAIBuildingOrder;
 struct ScrapResources;
 
 // Players 0-7 have a statistics record.
@@ -122,6 +123,9 @@ class GameServerServices {
   // that many drones (255: all free ones), at an upgrade level.
   virtual Entity* CreatePlacedBuilding(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                                        uint8_t creatorsWanted, int32_t upgradeLevel) = 0;
+  // a building the economic AI puts up: a construction site as the order sets it out (placed,
+  // carrying nothing), the order's builder drones asked for.
+  virtual Entity* CreateEaiBuilding(const EAIBuildingOrder& order) = 0;
 };
 
 // The program's game server.

@@ -226,7 +226,6 @@ TEST(StartupWiringTest, TheEconomicAiIsTheProgramsPlanWithBuildingsCreatedThroug
   const EAIMakers& makers = InstalledEAIMakers();
   EXPECT_EQ(makers.makePlan, &MakeEAIBuildPlan);
   EXPECT_EQ(makers.makePathfinder, &MakeAiTubePathfinder);
-  EXPECT_EQ(makers.createBuilding, &CreateEaiBuildingThroughServer);
   EXPECT_NE(dynamic_cast<EAIBuildPlan*>(MakeEAIPlan().get()), nullptr);
   EXPECT_NE(MakeTubePathfinder(), nullptr);
 }

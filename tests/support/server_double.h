@@ -73,6 +73,7 @@ class ServerDouble : public GameServerServices {
                                uint8_t creatorsWanted, int32_t upgradeLevel) override {
     return Real().CreatePlacedBuilding(name, owner, x, z, facing, creatorsWanted, upgradeLevel);
   }
+  Entity* CreateEaiBuilding(const EAIBuildingOrder& order) override { return Real().CreateEaiBuilding(order); }
 
  protected:
   static GameServer& Real() { return GetGameServer(); }
