@@ -27,7 +27,6 @@ class Battlefield {
               int clusters = 3)
       : map_(name, rolling, tile, terrainClass, clusters) {
     Clear();
-    InstallGameServerStateHooks();
     GameStateStruct& game = GetGameState();
     game.AllocatePlayerTable();
     game.isDay = true;

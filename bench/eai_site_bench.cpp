@@ -27,6 +27,7 @@
 #include "game/game_state.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
+#include "support/server_double.h"
 #include "world/grid.h"
 
 namespace {
@@ -42,6 +43,13 @@ int32_t ClusterWorld(int cluster, int offset) { return cluster * 512 - 65536 + o
 
 const std::vector<std::string> kFlat(8, "........");
 const std::vector<std::string> kSea(8, "~~~~~~~~");
+
+// The game server as the measured plan reaches it: the buildings it puts up are not created, so
+// that every run searches the same world.
+class NoBuildingServer final : public test::ServerDouble {
+ public:
+  Entity* CreateEaiBuilding(const EAIBuildingOrder&) override { return nullptr; }
+};
 
 // kind 0: the square is another player's flat land (no site for the computer anywhere);
 // kind 1: the computer's own flat land, its economy headquarters on an isle of its own beyond
@@ -78,7 +86,7 @@ class SiteWorld {
     map.NameIsleFolders();
     grid_ = std::make_unique<Grid>("", "", "default");
     map.RestoreNoIsle(*grid_);
-    InstallEAIMakers(EAIMakers{nullptr, &MakeAiTubePathfinder, nullptr});
+    InstallEAIMakers(EAIMakers{nullptr, &MakeAiTubePathfinder});
 
     economy_.owner = game.Player(kSiteComputer);
     economy_.itemsNet = std::make_unique<items_net>();
@@ -123,6 +131,7 @@ class SiteWorld {
   std::filesystem::path root_;
   std::string previous_;
   std::unique_ptr<Grid> grid_;
+  NoBuildingServer server_;
   PlayerEconomy economy_;
   EAIBuildPlan plan_;
 };

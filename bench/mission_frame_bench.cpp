@@ -347,7 +347,6 @@ void MissionFrames(benchmark::State& state, bool pan) {
     state.SkipWithError("the scene could not be made");
     return;
   }
-  InstallGameServerStateHooks();
   GameStateStruct& game = GetGameState();
   game.appMode = AppMode::Mission;
   // The steady frame is measured: the first frame's briefing and autosave happen once a mission.

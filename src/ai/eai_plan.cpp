@@ -18,6 +18,7 @@
 #include "entities/entity_state.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
+#include "net/game_server_services.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -334,7 +335,7 @@ bool EAIBuildPlan::PlaceBuilding(int32_t item, int32_t create, int32_t creators,
     order.height = 0;
     order.facing = dir;
     order.creators = static_cast<uint8_t>(std::clamp(creators, 0, 255));
-    CreateEAIBuilding(order);
+    Server().CreateEaiBuilding(order);
   }
   if (created != nullptr) *created = true;
   return true;

@@ -18,6 +18,7 @@
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
 #include "game/game_constants.h"
+#include "net/game_server_services.h"
 #include "world/building_placement.h"
 #include "world/grid.h"
 
@@ -174,7 +175,7 @@ bool EAIBuildPlan::CreateBuildingAt(int32_t x, int32_t z, int32_t item, int32_t 
   order.owner = owner->PlayerNumber();
   order.facing = 0;
   order.creators = static_cast<uint8_t>(std::clamp(creators, 0, 255));
-  return CreateEAIBuilding(order) != nullptr;
+  return Server().CreateEaiBuilding(order) != nullptr;
 }
 
 bool EAIBuildPlan::TestEnergyNetSite(int32_t x, int32_t z) {

@@ -287,9 +287,7 @@ void LoadFonts() {
 }
 
 void InstallEngineHooks() {
-  InstallGameServerStateHooks();
   InstallInterfaceHooks();
-  InstallGroupOrderHooks();
   InstallCameraHooks();
   InstallObjectFiles();
   InstallPlayerEconomy();

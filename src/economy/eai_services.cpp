@@ -52,8 +52,4 @@ std::unique_ptr<TubePathfinder> MakeTubePathfinder() {
   return Makers().makePathfinder != nullptr ? Makers().makePathfinder() : nullptr;
 }
 
-Entity* CreateEAIBuilding(const EAIBuildingOrder& order) {
-  return Makers().createBuilding != nullptr ? Makers().createBuilding(order) : nullptr;
-}
-
 }  // namespace kvz

@@ -123,19 +123,16 @@ struct EAIBuildingOrder {
   uint8_t creators = 0;
 };
 
-// The makers the economy calls and the game server's creation the plan calls; the program
-// installs them at start-up.
+// The makers the economy calls; the program installs them at start-up. (The plan creates its
+// buildings through the game server's seam, GameServerServices::CreateEaiBuilding.)
 struct EAIMakers {
   std::unique_ptr<EAIPlan> (*makePlan)() = nullptr;
   std::unique_ptr<TubePathfinder> (*makePathfinder)() = nullptr;
-  Entity* (*createBuilding)(const EAIBuildingOrder& order) = nullptr;
 };
 void InstallEAIMakers(const EAIMakers& makers);
 const EAIMakers& InstalledEAIMakers();
 // Null when nothing is installed.
 std::unique_ptr<EAIPlan> MakeEAIPlan();
 std::unique_ptr<TubePathfinder> MakeTubePathfinder();
-// The created building, null when the server refused or nothing is installed.
-Entity* CreateEAIBuilding(const EAIBuildingOrder& order);
 
 }  // namespace kvz

@@ -5,6 +5,8 @@
 
 #include "base/log_manager.h"
 #include "game/game_constants.h"
+#include "game/group_orders.h"
+#include "net/game_server_services.h"
 #include "net/net_services.h"
 
 namespace kvz {
@@ -29,7 +31,7 @@ void ResetGameStateHooks() { g_hooks = GameStateHooks{}; }
 PlayerRecord::PlayerRecord(int index) : index_(index) {
   if (g_hooks.createEconomy) economy = g_hooks.createEconomy(index);
   if (g_hooks.createTacticalAi) tacticalAi = g_hooks.createTacticalAi(index);
-  if (g_hooks.createGroupOrders) groupOrders = g_hooks.createGroupOrders(index);
+  groupOrders = new GroupOrderList();
 }
 
 PlayerRecord::~PlayerRecord() { ReleaseOwned(); }
@@ -46,10 +48,8 @@ void PlayerRecord::ReleaseOwned() {
     if (g_hooks.destroyEconomy) g_hooks.destroyEconomy(economy);
     economy = nullptr;
   }
-  if (groupOrders) {
-    if (g_hooks.destroyGroupOrders) g_hooks.destroyGroupOrders(groupOrders);
-    groupOrders = nullptr;
-  }
+  delete groupOrders;
+  groupOrders = nullptr;
   FreeBuffers();
   for (auto& list : nameLists) list = {};
 }
@@ -150,7 +150,8 @@ void GameOptions::SetUnitSpeed(int speed) {
   unitSpeed = speed;
   GameStateStruct& state = GetGameState();
   if (PlayerRecord* local = state.LocalPlayer()) local->unitSpeed = speed;
-  if (g_hooks.sendPlayerSetting) g_hooks.sendPlayerSetting(state.localPlayer, 0, speed);
+  // The unit speed chosen in the options reaches every computer.
+  Server().SendUnitSpeed(state.localPlayer, 0, speed);
 }
 
 void GameOptions::SetUnitSelectionMode(int mode) {

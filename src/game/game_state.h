@@ -167,20 +167,17 @@ enum PlayerMissionFlag : uint32_t {
   kPlayerEraseEhq = 0x80,
 };
 
-// The objects a player record creates and owns but whose classes live in the economy, AI and
-// order subsystems. Each subsystem installs its functions at start-up; a missing function
-// leaves the pointer null (or does nothing), so the record works before those subsystems exist.
-// Plain function pointers, so the hooks outlive every record at program exit.
+// The objects a player record creates and owns but whose classes live in the economy and AI
+// subsystems. Each subsystem installs its functions at start-up; a missing function leaves the
+// pointer null (or does nothing), so the record works before those subsystems exist. Plain
+// function pointers, so the hooks outlive every record at program exit. (The group orders are
+// the game core's own: each record makes and frees its list directly.)
 struct GameStateHooks {
   PlayerEconomy* (*createEconomy)(int player) = nullptr;  // a zeroed economy
   void (*clearEconomy)(PlayerEconomy* economy) = nullptr;
   void (*destroyEconomy)(PlayerEconomy* economy) = nullptr;
   AIT* (*createTacticalAi)(int player) = nullptr;
   void (*destroyTacticalAi)(AIT* ai) = nullptr;
-  GroupOrderList* (*createGroupOrders)(int player) = nullptr;
-  void (*destroyGroupOrders)(GroupOrderList* orders) = nullptr;
-  // The game server's player-setting operation (game message type 22).
-  void (*sendPlayerSetting)(int player, int setting, int value) = nullptr;
 };
 GameStateHooks& GetGameStateHooks();
 void ResetGameStateHooks();
@@ -188,7 +185,7 @@ void ResetGameStateHooks();
 // One player slot of the player table.
 class PlayerRecord {
  public:
-  // Creates the economy, tactical AI and group-order objects through the hooks.
+  // Creates the economy and tactical AI through the hooks, and its group orders.
   explicit PlayerRecord(int index = 0);
   // Releases what the record owns without logging (program exit, tests).
   ~PlayerRecord();

@@ -395,10 +395,4 @@ void OrderSelection(uint32_t type, EntityID target) {
 void OrderSelectionMoveTo(EntityID target) { OrderSelection(kGroupOrderBoard, target); }
 void OrderSelectionAttack(EntityID target) { OrderSelection(kGroupOrderAttack, target); }
 
-void InstallGroupOrderHooks() {
-  GameStateHooks& state = GetGameStateHooks();
-  state.createGroupOrders = [](int) { return new GroupOrderList(); };
-  state.destroyGroupOrders = [](GroupOrderList* list) { delete list; };
-}
-
 }  // namespace kvz

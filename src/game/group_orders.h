@@ -238,9 +238,6 @@ GroupOrderList& CommandOrderList();
 // The auto-move flag: the mission frame runs the auto-move orders and shows their dialog.
 bool& AutoMoveFlag();
 
-// The player-record hooks (each player's digit-key groups) and the entity hooks of the group
-// orders. Done at program start.
-void InstallGroupOrderHooks();
 // Empties the auto-move orders and clears the flag (mission unload, tests).
 void ResetGroupOrders();
 

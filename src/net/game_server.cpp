@@ -124,13 +124,6 @@ EntityCreateInfo PlacedCreateInfo(const char* templateName, int owner, int32_t x
 
 }  // namespace
 
-void InstallGameServerStateHooks() {
-  // The unit speed chosen in the options reaches every computer.
-  GetGameStateHooks().sendPlayerSetting = [](int player, int setting, int value) {
-    GetGameServer().SendUnitSpeed(player, setting, value);
-  };
-}
-
 Entity* GameServer::CreateScrapHeap(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                                     const ScrapResources& amounts) {
   // A heap lies on the surface.

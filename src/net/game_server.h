@@ -339,6 +339,7 @@ class GameServer : public GameServerServices {
   Entity* CreateDeployedEntity(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing) override;
   Entity* CreatePlacedBuilding(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                                uint8_t creatorsWanted, int32_t upgradeLevel) override;
+  Entity* CreateEaiBuilding(const EAIBuildingOrder& order) override;
   // Entity::ApplyNetValue of the entity with that id.
   void SetEntityValue(EntityID id, int32_t key, int32_t value) override;
   // Entity::ApplyNetCommand of the entity; 0 when it is not found.
@@ -367,7 +368,7 @@ class GameServer : public GameServerServices {
   // Whether the source carries the cargo (in its cargo list, the cargo's transport).
   static bool Carries(const Entity& source, const Entity& cargo);
   // A player's unit speed setting (setting 0) reaches every computer.
-  void SendUnitSpeed(int player, int setting, int speed);
+  void SendUnitSpeed(int player, int setting, int speed) override;
   // -------------------------------------------------------------- attacks
   // The attacker fires at the target, or explodes without one; the group's record goes with the
   // shot. Nothing (null) unless the attacker has the energy and action points of an attack, and
@@ -757,9 +758,6 @@ class GameServer : public GameServerServices {
 GameServer& GetGameServer();
 // Back to a single-player game server with an empty table (tests).
 void ResetGameServer();
-// Gives the game state the game server's sending of a player's unit speed setting to every
-// computer. Done at program start.
-void InstallGameServerStateHooks();
 // Fills the driver's slots: status and player-lost with the game server's handlers, the player
 // names with the multiplayer setup's handler, resends with the logo cache's.
 void InstallGameServerDriverCallbacks(NetContext& context);

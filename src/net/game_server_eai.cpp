@@ -6,7 +6,7 @@
 
 namespace kvz {
 
-Entity* CreateEaiBuildingThroughServer(const EAIBuildingOrder& order) {
+Entity* GameServer::CreateEaiBuilding(const EAIBuildingOrder& order) {
   EntityCreateInfo info;
   info.templateName = order.templateName;
   info.owner = order.owner;
@@ -19,14 +19,13 @@ Entity* CreateEaiBuildingThroughServer(const EAIBuildingOrder& order) {
   info.transport = kNoEntity;
   // Placed as a construction site (the record's default -1 would leave it unplaced).
   info.placement = 0;
-  return GetGameServer().CreateEntity(info);
+  return CreateEntity(info);
 }
 
 void InstallEconomicAi() {
   EAIMakers makers;
   makers.makePlan = &MakeEAIBuildPlan;
   makers.makePathfinder = &MakeAiTubePathfinder;
-  makers.createBuilding = &CreateEaiBuildingThroughServer;
   InstallEAIMakers(makers);
 }
 

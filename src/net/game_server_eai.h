@@ -1,6 +1,6 @@
 // The economic AI as the program installs it: the build plan and the tube-route pathfinder the
-// economy makes for every player, and the creation of the plan's buildings through the game
-// server.
+// economy makes for every player. (The plan's buildings are created through the game server's
+// seam, GameServerServices::CreateEaiBuilding.)
 #pragma once
 
 #include "economy/eai_services.h"
@@ -8,7 +8,5 @@
 namespace kvz {
 
 void InstallEconomicAi();
-// The game server's creation of a building the economic AI places.
-Entity* CreateEaiBuildingThroughServer(const EAIBuildingOrder& order);
 
 }  // namespace kvz

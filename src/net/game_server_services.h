@@ -18,6 +18,7 @@ class Bullet;
 class Entity;
 class FRPath;
 struct AttackRecord;
+struct EAIBuildingOrder;
 struct ScrapResources;
 
 // Players 0-7 have a statistics record.
@@ -71,6 +72,8 @@ class GameServerServices {
   virtual void MoveUnit(Entity* unit, FRPath* path, EntityID enter) = 0;
   // GameServer::EndMove: the unit's move has ended (player -1: reported on this computer).
   virtual void EndMove(EntityID id, int player) = 0;
+  // A player's unit speed setting (setting 0; game message type 22) reaches every computer.
+  virtual void SendUnitSpeed(int player, int setting, int speed) = 0;
   // GameServer::EntityCommand: Entity::ApplyNetCommand of the entity on every computer (at once
   // in a single-player game); 0 when it is not found.
   virtual int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) = 0;
@@ -120,6 +123,9 @@ class GameServerServices {
   // that many drones (255: all free ones), at an upgrade level.
   virtual Entity* CreatePlacedBuilding(const char* templateName, int owner, int32_t x, int32_t z, int32_t facing,
                                        uint8_t creatorsWanted, int32_t upgradeLevel) = 0;
+  // a building the economic AI puts up: a construction site as the order sets it out (placed,
+  // carrying nothing), the order's builder drones asked for.
+  virtual Entity* CreateEaiBuilding(const EAIBuildingOrder& order) = 0;
 };
 
 // The program's game server.

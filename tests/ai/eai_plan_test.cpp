@@ -18,6 +18,7 @@
 #include "economy/player_economy.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
+#include "support/server_double.h"
 
 namespace kvz::test {
 namespace {
@@ -34,10 +35,15 @@ std::vector<PlacedBuilding>& Placed() {
   return placed;
 }
 
-Entity* RecordPlacement(const EAIBuildingOrder& order) {
-  Placed().push_back({order.templateName, order.x, order.z, order.facing, order.creators});
-  return nullptr;
-}
+// The game server as the plan reaches it: each building the plan puts up is recorded, and none is
+// created.
+class PlacementServer final : public test::ServerDouble {
+ public:
+  Entity* CreateEaiBuilding(const EAIBuildingOrder& order) override {
+    Placed().push_back({order.templateName, order.x, order.z, order.facing, order.creators});
+    return nullptr;
+  }
+};
 
 // The plan with a site search that finds a site beside the point for every type except those
 // listed, and counts its searches.
@@ -64,7 +70,7 @@ class EAIPlanTest : public BuildingTest {
     BuildingTest::SetUp();
     FlatTerrain();
     Placed().clear();
-    InstallEAIMakers(EAIMakers{nullptr, nullptr, &RecordPlacement});
+    InstallEAIMakers({});
     economy_.owner = GetGameState().Player(kPlayer);
     economy_.itemsNet = std::make_unique<items_net>();
     // Every key building, ready to build, with its three upgrade levels where it has them.
@@ -137,6 +143,7 @@ class EAIPlanTest : public BuildingTest {
     return items;
   }
 
+  PlacementServer server_;
   PlayerEconomy economy_;
   SitePlan plan_;
   int32_t building_[kTypeEnergyRelayPost + 1] = {};

@@ -18,6 +18,7 @@
 #include "economy/tubes_net.h"
 #include "entities/entity_state.h"
 #include "support/log_capture.h"
+#include "support/server_double.h"
 #include "world/grid.h"
 
 namespace kvz {
@@ -230,10 +231,15 @@ std::vector<PlacedPost>& Placed() {
   return placed;
 }
 
-Entity* RecordPlacement(const EAIBuildingOrder& order) {
-  Placed().push_back({order.x, order.z, order.height, order.creators});
-  return nullptr;
-}
+// The game server as the plan reaches it: each building the plan puts up is recorded, and none is
+// created.
+class PlacementServer final : public test::ServerDouble {
+ public:
+  Entity* CreateEaiBuilding(const EAIBuildingOrder& order) override {
+    Placed().push_back({order.x, order.z, order.height, order.creators});
+    return nullptr;
+  }
+};
 
 // A pathfinder that fails at once, or never ends (until its caller's step cap); counts its
 // searches and the window mode they ran in.
@@ -276,7 +282,7 @@ class EAISiteWorldTest : public test::BuildingTest {
     BuildingTest::SetUp();
     Placed().clear();
     Routes() = FakeRoutes{};
-    InstallEAIMakers(EAIMakers{nullptr, &MakeFakePathfinder, &RecordPlacement});
+    InstallEAIMakers(EAIMakers{nullptr, &MakeFakePathfinder});
     savedActive_ = EAI_IsActive;
     savedRail_ = EAI_EnergyNet_MaxRailLength;
     savedRail2_ = EnergyNet::RailLength2();
@@ -350,6 +356,7 @@ class EAISiteWorldTest : public test::BuildingTest {
     economy_.tubesNet->plannedBuildings = p;
   }
 
+  PlacementServer server_;
   PlayerEconomy economy_;
   EAIBuildPlan plan_;
   UnitTemplate* relay_ = nullptr;

@@ -70,7 +70,7 @@ struct Hook {
 #define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
 
 // Every hook of the tables, so that a hook added to a table must be added here too.
-constexpr size_t kGameStateHookCount = 8;
+constexpr size_t kGameStateHookCount = 5;
 constexpr size_t kMeshDrawHookCount = 1;
 static_assert(sizeof(GameStateHooks) == kGameStateHookCount * sizeof(void (*)()), "list the new state hook below");
 static_assert(sizeof(MeshDrawHooks) == kMeshDrawHookCount * sizeof(void (*)()), "list the new drawing hook below");
@@ -80,8 +80,7 @@ std::vector<Hook> AllHooks() {
   const MeshDrawHooks& m = GetMeshDrawHooks();
   std::vector<Hook> hooks = {
       KVZ_HOOK(s, createEconomy),          KVZ_HOOK(s, clearEconomy),           KVZ_HOOK(s, destroyEconomy),
-      KVZ_HOOK(s, createTacticalAi),       KVZ_HOOK(s, destroyTacticalAi),      KVZ_HOOK(s, createGroupOrders),
-      KVZ_HOOK(s, destroyGroupOrders),     KVZ_HOOK(s, sendPlayerSetting),
+      KVZ_HOOK(s, createTacticalAi),       KVZ_HOOK(s, destroyTacticalAi),
 
       KVZ_HOOK(m, panelSlideState),
   };
@@ -229,7 +228,6 @@ TEST(StartupWiringTest, TheEconomicAiIsTheProgramsPlanWithBuildingsCreatedThroug
   const EAIMakers& makers = InstalledEAIMakers();
   EXPECT_EQ(makers.makePlan, &MakeEAIBuildPlan);
   EXPECT_EQ(makers.makePathfinder, &MakeAiTubePathfinder);
-  EXPECT_EQ(makers.createBuilding, &CreateEaiBuildingThroughServer);
   EXPECT_NE(dynamic_cast<EAIBuildPlan*>(MakeEAIPlan().get()), nullptr);
   EXPECT_NE(MakeTubePathfinder(), nullptr);
 }

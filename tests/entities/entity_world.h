@@ -68,8 +68,6 @@ class EntityWorld {
     FreeScenarioList();
     Weapons().Clear();
     ResetGameServer();
-    // The game state sends a player's unit speed through the game server, as in the program.
-    InstallGameServerStateHooks();
     Objects() = WorldObjectCreation();
     InstallObjectCreation(&Objects());
     ResetGameState();

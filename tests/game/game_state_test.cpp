@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "game/game_constants.h"
+#include "game/group_orders.h"
 #include "support/log_capture.h"
+#include "support/server_double.h"
 
 namespace kvz {
 namespace {
@@ -22,18 +24,12 @@ struct FakeEconomy {
 struct FakeAi {
   int player;
 };
-struct FakeOrders {
-  int player;
-};
 FakeEconomy* Fake(PlayerEconomy* e) { return reinterpret_cast<FakeEconomy*>(e); }
 FakeAi* Fake(AIT* ai) { return reinterpret_cast<FakeAi*>(ai); }
-FakeOrders* Fake(GroupOrderList* o) { return reinterpret_cast<FakeOrders*>(o); }
 
 struct HookLog {
   int economiesMade = 0, economiesCleared = 0, economiesFreed = 0;
   int aisMade = 0, aisFreed = 0;
-  int ordersMade = 0, ordersFreed = 0;
-  std::vector<std::vector<int>> settings;
 };
 HookLog g_log;
 
@@ -59,18 +55,15 @@ void InstallHooks() {
     ++g_log.aisFreed;
     delete Fake(ai);
   };
-  h.createGroupOrders = [](int player) {
-    ++g_log.ordersMade;
-    return reinterpret_cast<GroupOrderList*>(new FakeOrders{player});
-  };
-  h.destroyGroupOrders = [](GroupOrderList* o) {
-    ++g_log.ordersFreed;
-    delete Fake(o);
-  };
-  h.sendPlayerSetting = [](int player, int setting, int value) {
-    g_log.settings.push_back({player, setting, value});
-  };
 }
+
+// The game server as the options reach it: the unit speed settings sent, each {player, setting,
+// value}; everything else goes to the program's server.
+class SettingsServer : public test::ServerDouble {
+ public:
+  void SendUnitSpeed(int player, int setting, int speed) override { sent.push_back({player, setting, speed}); }
+  std::vector<std::vector<int>> sent;
+};
 
 class GameStateTest : public ::testing::Test {
  protected:
@@ -203,12 +196,14 @@ TEST_F(GameStateTest, RecordOwnsItsEconomyAiAndOrdersThroughTheHooks) {
   s.AllocatePlayerTable();
   EXPECT_EQ(g_log.economiesMade, 13);
   EXPECT_EQ(g_log.aisMade, 13);
-  EXPECT_EQ(g_log.ordersMade, 13);
   PlayerRecord& p = *s.Player(kNeutralPlayer);
   ASSERT_NE(p.economy, nullptr);
   EXPECT_EQ(Fake(p.economy)->player, kNeutralPlayer);
   EXPECT_EQ(Fake(p.tacticalAi)->player, kNeutralPlayer);
-  EXPECT_EQ(Fake(p.groupOrders)->player, kNeutralPlayer);
+  // Each record makes its own group orders, empty.
+  ASSERT_NE(p.groupOrders, nullptr);
+  EXPECT_NE(p.groupOrders, s.Player(0)->groupOrders);
+  EXPECT_EQ(p.groupOrders->GetCount(), 0);
 
   p.Reset();
   EXPECT_EQ(Fake(p.economy)->clears, 1);  // the economy is cleared, not replaced
@@ -220,7 +215,6 @@ TEST_F(GameStateTest, RecordOwnsItsEconomyAiAndOrdersThroughTheHooks) {
   EXPECT_EQ(g_log.economiesFreed, 13);
   EXPECT_EQ(g_log.economiesCleared, 1 + 13);  // cleared again before it is freed
   EXPECT_EQ(g_log.aisFreed, 13);
-  EXPECT_EQ(g_log.ordersFreed, 13);
   std::string tai = logs.Read("tai.log");
   EXPECT_NE(tai.find("\n deleting player : 0"), std::string::npos) << tai;
   EXPECT_NE(tai.find("\n deleting player : 12"), std::string::npos) << tai;
@@ -258,7 +252,6 @@ TEST_F(GameStateTest, ResetReleasesTheTableQuietly) {
   EXPECT_EQ(GetGameState().playerTable, nullptr);
   EXPECT_EQ(g_log.aisFreed, 13);
   EXPECT_EQ(g_log.economiesFreed, 13);
-  EXPECT_EQ(g_log.ordersFreed, 13);
   EXPECT_EQ(logs.Read("tai.log").find("deleting player"), std::string::npos);
 }
 
@@ -266,9 +259,10 @@ TEST_F(GameStateTest, RecordWorksWithoutTheLaterSubsystems) {
   PlayerRecord p(4);
   EXPECT_EQ(p.economy, nullptr);
   EXPECT_EQ(p.tacticalAi, nullptr);
-  EXPECT_EQ(p.groupOrders, nullptr);
+  ASSERT_NE(p.groupOrders, nullptr);  // the game core's own
   p.Reset();
   p.Destroy();
+  EXPECT_EQ(p.groupOrders, nullptr);
   EXPECT_EQ(p.stocks[kResourceIron], 100.0f);
 }
 
@@ -333,7 +327,7 @@ TEST_F(GameStateTest, OptionsStartWithTheirDefaults) {
 }
 
 TEST_F(GameStateTest, UnitSpeedGoesToOptionsLocalPlayerAndGameServer) {
-  InstallHooks();
+  SettingsServer server;
   GameStateStruct& s = GetGameState();
   s.AllocatePlayerTable();
   s.localPlayer = 2;
@@ -345,8 +339,8 @@ TEST_F(GameStateTest, UnitSpeedGoesToOptionsLocalPlayerAndGameServer) {
     o.SetUnitSpeed(c.requested);
     EXPECT_EQ(o.unitSpeed, c.stored) << c.requested;
     EXPECT_EQ(s.Player(2)->unitSpeed, c.stored) << c.requested;
-    ASSERT_FALSE(g_log.settings.empty());
-    EXPECT_EQ(g_log.settings.back(), (std::vector<int>{2, 0, c.stored}));
+    ASSERT_FALSE(server.sent.empty());
+    EXPECT_EQ(server.sent.back(), (std::vector<int>{2, 0, c.stored}));
   }
   EXPECT_EQ(s.Player(0)->unitSpeed, 0);  // other players are untouched
   // Without a table (before start-up preparation) only the option changes.

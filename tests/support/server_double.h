@@ -34,6 +34,7 @@ class ServerDouble : public GameServerServices {
   int32_t EntityCommand(EntityID id, int32_t command, int32_t argument) override {
     return Real().EntityCommand(id, command, argument);
   }
+  void SendUnitSpeed(int player, int setting, int speed) override { Real().SendUnitSpeed(player, setting, speed); }
   bool IsNetworkGame() const override { return Real().IsNetworkGame(); }
   bool IsNetworkServer() const override { return Real().IsNetworkServer(); }
   void OnKeyEntityLost(Entity* entity) override { Real().OnKeyEntityLost(entity); }
@@ -72,6 +73,7 @@ class ServerDouble : public GameServerServices {
                                uint8_t creatorsWanted, int32_t upgradeLevel) override {
     return Real().CreatePlacedBuilding(name, owner, x, z, facing, creatorsWanted, upgradeLevel);
   }
+  Entity* CreateEaiBuilding(const EAIBuildingOrder& order) override { return Real().CreateEaiBuilding(order); }
 
  protected:
   static GameServer& Real() { return GetGameServer(); }
