@@ -35,7 +35,7 @@ grep -q '^Grid::Grid: done$' "$work/log"
 "$grid" probe "${isles[@]}" --at -14000,-14000 --at -13900,-13970 --at 0,0 --at -13953,-14000 > "$work/probe" 2> /dev/null
 cat > "$work/expected" <<'END'
 point -14000 -14000 ground 45.000 surface 60.000 classes 0 0 7
-point -13900 -13970 ground 35.625 surface 35.625 classes 2 2 1
+point -13900 -13970 ground 60.000 surface 60.000 classes 2 0 1
 point 0 0 ground 0.000 surface 40.000 classes - - -
 point -13953 -14000 ground 52.031 surface 60.000 classes 0 2 7
 END

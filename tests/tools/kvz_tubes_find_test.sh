@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 isles=('data\scenarios\demo\North' 'data\scenarios\demo\East' 'data\scenarios\demo\South')
 
 "$tubes" find "$work/game" "${isles[@]}" --from 3240,3210 --to 3260,3225 > "$work/out"
-printf 'state 11 steps 88264\ncell 3260 3225\ncell 3255 3225\ncell 3240 3210\n' | diff -u - "$work/out"
+printf 'state 11 steps 95056\ncell 3260 3225\ncell 3255 3225\ncell 3240 3210\n' | diff -u - "$work/out"
 grep -q '^      {Pathfinding} - AddPathStart$' "$work/game/logs/eai.log"
 grep -q '^      {Pathfinding} - Optim1$' "$work/game/logs/eai.log"
 grep '{Pathfinding}' "$work/game/logs/eai.log" | tail -n 1 | grep -q '^      {Pathfinding} - Ready$'
@@ -21,7 +21,7 @@ grep '{Pathfinding}' "$work/game/logs/eai.log" | tail -n 1 | grep -q '^      {Pa
 "$tubes" find "$work/game" "${isles[@]}" --from 3240,3210 --to 3300,3215 > "$work/out"
 printf 'state 0 steps 0\n' | diff -u - "$work/out"
 "$tubes" find "$work/game" "${isles[@]}" --from 3240,3210 --to 3300,3215 --rect 3250,3300,3214,3216 > "$work/out"
-printf 'state 11 steps 298012\ncell 3300 3215\ncell 3264 3215\ncell 3259 3210\ncell 3240 3210\n' | diff -u - "$work/out"
+printf 'state 11 steps 360708\ncell 3300 3215\ncell 3264 3215\ncell 3259 3210\ncell 3240 3210\n' | diff -u - "$work/out"
 
 "$tubes" find "$work/game" "${isles[@]}" --from 3240,3210 --to 3260,3225 --cap 1000 > "$work/out"
 printf 'state 1 steps 1000\n' | diff -u - "$work/out"

@@ -384,6 +384,10 @@ TEST_F(DemoViewTest, NoTwoLinesOfTheGameMessagesShareARow) {
 // player's pointer hovers it; the frame drawn with no texts on mouse-over tells the hover text's
 // glyphs from the rest.
 TEST_F(DemoViewTest, TheHoverTextStaysOnTheScreenAndOverTheRoundMap) {
+  // Only the mission's own HUD is open: a forecast or a game map an earlier test of the program
+  // left open would lie under the pointer instead of the ground.
+  ToggleForecastPanel(0);
+  if (IsGameMapWindowShown()) ToggleGameMapWindow();
   const Compass* compass = GetHudPanels().compass;
   ASSERT_NE(compass, nullptr);
   const WidgetRect map = compass->Rect();
