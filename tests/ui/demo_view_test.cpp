@@ -388,6 +388,8 @@ TEST_F(DemoViewTest, TheHoverTextStaysOnTheScreenAndOverTheRoundMap) {
   // left open would lie under the pointer instead of the ground.
   ToggleForecastPanel(0);
   if (IsGameMapWindowShown()) ToggleGameMapWindow();
+  // The pointer away from the screen's edges, where it would scroll the view while it is set.
+  GetWindowManager().OnPointerMove(Cr().screenWidth / 2, Cr().screenHeight / 2);
   const Compass* compass = GetHudPanels().compass;
   ASSERT_NE(compass, nullptr);
   const WidgetRect map = compass->Rect();
