@@ -366,7 +366,13 @@ bool WriteObjectFile(const std::string& path, PlayerRecord& owner, Take take) {
 
 // ---------------------------------------------------------------- the seam
 
-ObjectCreationServices& ProgramObjectCreation() { return ProgramImplementation<ObjectFileCreation>(); }
+// Made once and never destroyed: the templates and scenarios that own conditions and command
+// trees free them through it when the program's statics are destroyed at exit, whatever order
+// those destructions take.
+ObjectCreationServices& ProgramObjectCreation() {
+  static ObjectFileCreation& own = *new ObjectFileCreation();
+  return own;
+}
 
 // ---------------------------------------------------------------- creation
 

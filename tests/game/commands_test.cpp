@@ -175,8 +175,8 @@ TEST_F(CommandsTest, DigitGroupsStoreTheSelectionAndSelectItAgain) {
   Entity* b = Spawn("tank", 0, 100, 0);
   a->state->facing = 2;  // along z
   PlayerRecord& local = *GetGameState().Player(0);
-  GroupOrderList groups;
-  local.groupOrders = &groups;
+  ASSERT_NE(local.groupOrders, nullptr);  // every record makes its own
+  GroupOrderList& groups = *local.groupOrders;
   SelectUnitGroup(10, true, false);
   EXPECT_EQ(groups.GetCount(), 0);
   SelectUnitGroup(3, true, false);  // an empty selection stores an empty group
@@ -198,7 +198,6 @@ TEST_F(CommandsTest, DigitGroupsStoreTheSelectionAndSelectItAgain) {
   EXPECT_FLOAT_EQ(GetFrameState().GetCameraHeight(), 72.0f);
   SelectUnitGroup(7, false, false);  // no such group: the selection is emptied
   EXPECT_EQ(GetGameState().selectionHead, nullptr);
-  local.groupOrders = nullptr;
 }
 
 TEST_F(CommandsTest, EndTurnActsOnlyInTheLocalTurn) {
