@@ -547,7 +547,9 @@ class GameServer : public GameServerServices {
   void SendMissionInfo(int player);
   // The server hands the hellos it kept on to the other players (not in a two-player session).
   void ForwardHellos();
-  // The chat lines received, with their senders (the chat window shows them).
+  // The chat lines received, with their senders (the chat window shows them), the newest
+  // kChatLinesKept of them.
+  static constexpr size_t kChatLinesKept = 64;
   struct ChatLine {
     std::string text;
     int player = -1;

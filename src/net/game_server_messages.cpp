@@ -523,8 +523,13 @@ int GameServer::HandleMessageOfType(const uint8_t* message, int length, int send
     }
     case KVMSG_Chat: {
       std::string text;
-      ReadChat(message, size, text, why);
+      if (!ReadChat(message, size, text, why)) {
+        LogRefused(type, sender, why);
+        return 0;
+      }
       LogNet("\nGS: chat of player %d: %s", sender, text.c_str());
+      // The newest lines only: a sender that floods the chat keeps no more than these.
+      if (receivedChat.size() >= kChatLinesKept) receivedChat.erase(receivedChat.begin());
       receivedChat.push_back({text, sender});
       // The line reaches the chat window: logged only, the players never saw what others wrote.
       Ui().ShowChatLine(text.c_str(), sender);

@@ -451,6 +451,31 @@ TEST_F(GameServerMessagesTest, ReceivedChatReachesTheChatWindow) {
   EXPECT_EQ(ui.lines, (std::vector<std::pair<std::string, int>>{{"hello", 1}, {"", 2}, {"hello again", 1}}));
 }
 
+// A chat message whose text length does not match its size is refused: it reaches neither the
+// chat window nor the kept lines. A flood keeps only the newest lines.
+TEST_F(GameServerMessagesTest, AMalformedChatIsRefusedAndAFloodKeepsTheNewestLines) {
+  struct ChatUi : test::NullUi {
+    int lines = 0;
+    void ShowChatLine(const char*, int) override { ++lines; }
+  } ui;
+  InstallUi(&ui);
+  BeServer();
+  std::vector<uint8_t> bad = WriteChat("hello");
+  bad.push_back('x');  // one byte past the text its length gives
+  driver_.Put(bad, 1);
+  server_.Update();
+  EXPECT_EQ(ui.lines, 0);
+  EXPECT_TRUE(server_.receivedChat.empty());
+  const size_t flood = GameServer::kChatLinesKept + 10;
+  for (size_t i = 0; i < flood; ++i) driver_.Put(WriteChat(("line " + std::to_string(i)).c_str()), 2);
+  server_.Update();
+  InstallUi(nullptr);
+  EXPECT_EQ(ui.lines, static_cast<int>(flood));
+  ASSERT_EQ(server_.receivedChat.size(), GameServer::kChatLinesKept);
+  EXPECT_EQ(server_.receivedChat.back().text, "line " + std::to_string(flood - 1));
+  EXPECT_EQ(server_.receivedChat.front().text, "line " + std::to_string(flood - GameServer::kChatLinesKept));
+}
+
 // Each message is carried out only from the computers that send its type: a client takes the
 // server's announcements from the server alone (the server relays what a client sends to all
 // before anyone looks at it) and no client's requests or reports; the server takes no
