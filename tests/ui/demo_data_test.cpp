@@ -4,6 +4,7 @@
 // definitions name loads through the game's own loaders without a missing or refused file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/log_manager.h"
@@ -54,6 +56,33 @@ void Collect(const std::string& text, const std::regex& pattern, std::set<std::s
   }
 }
 
+// What of a source the key patterns below can match: each line without its comment ("//" to the
+// line's end), kept where it holds a double quote, with the two lines before it (a look-up's
+// name, its dot and its key may stand on three lines). Lines left out are marked by a line of
+// their own that no pattern crosses. The patterns then read about a fifth of the sources, which
+// took the test 20 s whole (46 s under the sanitizers).
+std::string QuotedLines(const std::string& source) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at <= source.size();) {
+    const size_t end = std::min(source.find('\n', at), source.size());
+    std::string_view line(source.data() + at, end - at);
+    const size_t comment = line.find("//");
+    if (comment != std::string_view::npos) line = line.substr(0, comment);
+    lines.push_back(line);
+    at = end + 1;
+  }
+  std::string kept;
+  size_t next = 0;  // the first line not yet kept
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find('"') == std::string_view::npos) continue;
+    const size_t from = std::max(next, i >= 2 ? i - 2 : 0);
+    if (from > next) kept += "#\n";
+    for (size_t j = from; j <= i; ++j) kept.append(lines[j]).push_back('\n');
+    next = i + 1;
+  }
+  return kept;
+}
+
 // The text keys the program's sources ask for with a literal: the first argument of the text
 // database's look-ups and of the helpers that look a key up (or show the text of a key), and
 // the literals of the key families the interface composes its tables of.
@@ -64,12 +93,11 @@ std::set<std::string> SourceKeys() {
       R"re((?:^|[^\w.>:])(?:Text|Label|TextIfAny|AddGameMessage|Announce|GiveServiceWarning)\(\s*"([^"]+)"\s*[,)])re");
   static const std::regex kFamilies(
       R"re("((?:ua|hlua|ic2|hlic2|bm|hlbm|bt|war|msg|st|lm|wd|i|tt|par|mi|mis|cht|bl|hlbl|hlbldtab|pw)_[a-z0-9_]+)")re");
-  static const std::regex kComment(R"re(//[^\n]*)re");
   std::set<std::string> keys;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(kvz::test::kSourceDir) + "/src")) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h") continue;
-    const std::string text = std::regex_replace(ReadHostFile(entry.path()), kComment, "");
+    const std::string text = QuotedLines(ReadHostFile(entry.path()));
     Collect(text, kLookups, keys);
     Collect(text, kHelpers, keys);
     Collect(text, kFamilies, keys);
