@@ -129,6 +129,35 @@ play_loose_file() {
   echo "$path"
 }
 
+# The demo's building drones made to fly at SPEED (the template's is 6) in this demo folder: a
+# test that checks that a site is built, not how long the drones take to reach it, does not wait
+# the ~45 s of game time of their flight from the headquarters to the heavy factory's site.
+play_fast_drones() {
+  local def
+  def=$(play_loose_file 'data\units\creator\def') || exit 1
+  sed -i "s/^\tspeed [0-9.]*;\$/\tspeed $1.000000;/" "$def"
+  grep -q "^.speed $1.000000;\$" "$def" || play_fail "cannot make the drones fly at $1"
+}
+
+# The construction time of the heavy factory's site on the player's isle (the mission's 120 s) set
+# to SECONDS in this demo folder.
+play_factory_site_time() {
+  local file
+  file=$(play_loose_file 'data\scenarios\demo\North\player0') || exit 1
+  awk -v t="$(printf '0x%08x' "$1")" '/^object2 "heavyfactory" 0x00000004 / { site = 1 }
+    site && $1 == "building_data" && $7 == "0x00000078" { $7 = t; sub(/^/, "\t"); site = 0; done = 1 }
+    { print } END { exit !done }' "$file" > "$file.new" || play_fail "the heavy factory's site has no construction time of 120 s"
+  mv "$file.new" "$file"
+}
+
+# The research time of the sniper rifle (the template's 120 s) set to SECONDS in this demo folder.
+play_sniper_research_time() {
+  local def
+  def=$(play_loose_file 'data\technologies\sniperrifle\def') || exit 1
+  sed -i "s/^\tresearch_unit 120.000000 /\tresearch_unit $1.000000 /" "$def"
+  grep -q "^.research_unit $1.000000 " "$def" || play_fail "cannot set the sniper rifle's research time to $1 s"
+}
+
 # Player P (2 and up) added to the demo mission as a computer player of the computer's
 # alliance; its entities come from an object file "playerP" in an isle's folder.
 play_add_computer_player() {

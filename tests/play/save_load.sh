@@ -5,8 +5,9 @@
 #             slot save0001 and its load from the menu; then a quick save (F6) and its load (F7);
 #   research  during a research of the academy (started by clicks on the academy's panel) and
 #             the heavy factory's construction, its drones at work on the site (its progress
-#             above 0; they build it from about 45 s of the game's clock to about 77 s): the save
-#             a minute into the game, slot save0002;
+#             above 0; in this test's copy the drones fly four times as fast, and they build
+#             it from about 15 s of the game's clock to about 57 s): the save 20 s after the
+#             research's start, about half a minute into the game, slot save0002;
 #   fight     after a move and a fight in which tank 3 destroys the only tank of a second computer
 #             player (player 2, which the test's copy of the demo adds to the computer's alliance
 #             with one tank on the north isle): the computer player is wiped out: slot save0003;
@@ -58,6 +59,7 @@ SCRIPT
 
 play_make_demo
 play_quick_computer
+play_fast_drones 24
 # Player 2: a computer player of the computer's alliance, with one weakened tank 58 units north of
 # tank 3, looking away from it, on the north isle.
 play_add_computer_player 2
@@ -85,7 +87,7 @@ click 0 172 222
 wait 10
 click 0 65 265
 wait 10
-untilstate 90000 clock 52
+untilstate 90000 clock 20
 SCRIPT
   menu_save research 2
   cat <<'SCRIPT'
