@@ -68,6 +68,15 @@ play_make_demo() {
   "$PLAY_MKDEMO" "$PLAY_GAME" > /dev/null || play_fail "mkdemo failed"
 }
 
+# The GL driver's environment of a game the test starts: the software driver draws on the calling
+# thread, and its shaders are compiled once for all the play tests of the build and kept in a
+# cache in the build folder, as a player's driver keeps them in the user's cache (compiled anew at
+# each start they cost about 2 s of processor time a run). Games started side by side may share
+# the cache: the driver writes each entry whole under a lock.
+play_gl_env() {
+  export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=$PLAY_TOOLS/play-shader-cache
+}
+
 # Runs the game once in the demo folder with the script given on stdin (after `onfail quit` and
 # `turntimer stop`), within what is left of the budget; the game must end by the script's quit
 # with status 0, and no step may have failed. The script's screenshots go to test-output as
@@ -91,8 +100,8 @@ play_run() {
   (
     cd "$PLAY_GAME" || exit 126
     export XDG_CONFIG_HOME=$PLAY_DIR/config SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-    # The software GL driver draws on the calling thread and keeps no shader cache.
-    export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true KVZ_INPUT_SCRIPT=$script
+    play_gl_env
+    export KVZ_INPUT_SCRIPT=$script
     exec timeout -k 5 "$left" "$PLAY_KVZ"
   ) > "$PLAY_DIR/output.txt" 2>&1 || status=$?
   mkdir -p "$PLAY_OUTPUT"
