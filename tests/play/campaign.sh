@@ -42,13 +42,9 @@ end_screen() {
 
 play_make_demo
 play_quick_computer
-# The demo's three tanks of the player's on the east isle, before the computer player's base, are
-# left out of this copy of the first mission: the campaign's goals and ends do not look at them,
-# and the computer's first turn spent half a minute of the game's clock destroying them one shot
-# after the other (its turn, its fight and its repairs are end_turn's and attack_demo_enemy's).
-east=$(play_loose_file 'data\scenarios\demo\demo\player0') || exit 1
-grep -q '^object2 "nashorn" 0x00000009 {$' "$east" || play_fail "the first mission's east isle holds no tank 9"
-printf '# The player has no units on the east isle in this copy.\n' > "$east"
+# The campaign's goals and ends do not look at the player's tanks on the east isle of the first
+# mission: they are left out, with the computer's fight against them.
+play_no_east_tanks
 play_run < <(
   play_to_mission
   cat <<'SCRIPT'

@@ -167,6 +167,16 @@ play_sniper_research_time() {
   grep -q "^.research_unit $1.000000 " "$def" || play_fail "cannot set the sniper rifle's research time to $1 s"
 }
 
+# The player's three tanks on the east isle, before the computer player's base, left out of this
+# copy of the demo mission: the computer's first turn spends half a minute of the game's clock
+# destroying them one shot after the other (a test of that turn and its fight is end_turn's).
+play_no_east_tanks() {
+  local east
+  east=$(play_loose_file 'data\scenarios\demo\demo\player0') || exit 1
+  grep -q '^object2 "nashorn" 0x00000009 {$' "$east" || play_fail "the demo mission's east isle holds no tank 9"
+  printf '# The player has no units on the east isle in this copy.\n' > "$east"
+}
+
 # Player P (2 and up) added to the demo mission as a computer player of the computer's
 # alliance; its entities come from an object file "playerP" in an isle's folder.
 play_add_computer_player() {

@@ -60,6 +60,10 @@ SCRIPT
 play_make_demo
 play_quick_computer
 play_fast_drones 24
+# The states saved are the mission's start, a research with a site under construction, the fight
+# on the north isle and a new turn: the computer's fight against the player's tanks on the east
+# isle in its turn is left out.
+play_no_east_tanks
 # Player 2: a computer player of the computer's alliance, with one weakened tank 58 units north of
 # tank 3, looking away from it, on the north isle.
 play_add_computer_player 2
