@@ -138,14 +138,22 @@ play_loose_file() {
   echo "$path"
 }
 
+# A file of the demo's archive written loose into the game folder and changed there by a sed
+# script; the change must leave a line that matches WANTED, else the test fails with "cannot
+# WHAT". Called as play_loose_sed PATH SCRIPT WANTED WHAT.
+play_loose_sed() {
+  local file
+  file=$(play_loose_file "$1") || exit 1
+  sed -i "$2" "$file"
+  grep -q "$3" "$file" || play_fail "cannot $4"
+}
+
 # The demo's building drones made to fly at SPEED (the template's is 6) in this demo folder: a
 # test that checks that a site is built, not how long the drones take to reach it, does not wait
 # the ~45 s of game time of their flight from the headquarters to the heavy factory's site.
 play_fast_drones() {
-  local def
-  def=$(play_loose_file 'data\units\creator\def') || exit 1
-  sed -i "s/^\tspeed [0-9.]*;\$/\tspeed $1.000000;/" "$def"
-  grep -q "^.speed $1.000000;\$" "$def" || play_fail "cannot make the drones fly at $1"
+  play_loose_sed 'data\units\creator\def' "s/^\tspeed [0-9.]*;\$/\tspeed $1.000000;/" "^.speed $1.000000;\$" \
+    "make the drones fly at $1"
 }
 
 # The construction time of the heavy factory's site on the player's isle (the mission's 120 s) set
@@ -161,10 +169,8 @@ play_factory_site_time() {
 
 # The research time of the sniper rifle (the template's 120 s) set to SECONDS in this demo folder.
 play_sniper_research_time() {
-  local def
-  def=$(play_loose_file 'data\technologies\sniperrifle\def') || exit 1
-  sed -i "s/^\tresearch_unit 120.000000 /\tresearch_unit $1.000000 /" "$def"
-  grep -q "^.research_unit $1.000000 " "$def" || play_fail "cannot set the sniper rifle's research time to $1 s"
+  play_loose_sed 'data\technologies\sniperrifle\def' "s/^\tresearch_unit 120.000000 /\tresearch_unit $1.000000 /" \
+    "^.research_unit $1.000000 " "set the sniper rifle's research time to $1 s"
 }
 
 # The player's three tanks on the east isle, before the computer player's base, left out of this
@@ -180,10 +186,9 @@ play_no_east_tanks() {
 # Player P (2 and up) added to the demo mission as a computer player of the computer's
 # alliance; its entities come from an object file "playerP" in an isle's folder.
 play_add_computer_player() {
-  local def
-  def=$(play_loose_file 'data\scenarios\demo\demo\mission.def') || exit 1
-  sed -i "s/^\tplayer_control \"Computer\" 1.000000 1.000000;\$/&\n\tplayer_control \"Computer\" $1.000000 1.000000;/" "$def"
-  grep -q "player_control \"Computer\" $1" "$def" || play_fail "cannot add player $1 to the mission"
+  play_loose_sed 'data\scenarios\demo\demo\mission.def' \
+    "s/^\tplayer_control \"Computer\" 1.000000 1.000000;\$/&\n\tplayer_control \"Computer\" $1.000000 1.000000;/" \
+    "player_control \"Computer\" $1" "add player $1 to the mission"
 }
 
 # The folder of the isle of player P in the game folder (made when missing), as kvz-mission

@@ -72,9 +72,8 @@ printf 'object2 "nashorn" %s {\n\tposition -13664 60 -14150;\n\tdirection 2;\n\t
 # The fight is one shot, and a shot's inaccuracy is rolled from the game's random sequence, which
 # the idle animations' timers (set by the frame rate) draw from too: in this test's copy the tanks
 # hit where they aim, so that the shot cannot land beside the tank on a slow run.
-tank=$(play_loose_file 'data\units\nashorn\def') || exit 1
-sed -i 's/^\tattack_inaccuracy .*;$/\tattack_inaccuracy 0.000000 0.000000;/' "$tank"
-grep -q '^.attack_inaccuracy 0.000000 0.000000;$' "$tank" || play_fail "cannot make the tanks exact"
+play_loose_sed 'data\units\nashorn\def' 's/^\tattack_inaccuracy .*;$/\tattack_inaccuracy 0.000000 0.000000;/' \
+  '^.attack_inaccuracy 0.000000 0.000000;$' "make the tanks exact"
 
 play_run < <(
   play_to_mission
