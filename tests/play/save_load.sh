@@ -5,9 +5,10 @@
 #             slot save0001 and its load from the menu; then a quick save (F6) and its load (F7);
 #   research  during a research of the academy (started by clicks on the academy's panel) and
 #             the heavy factory's construction, its drones at work on the site (its progress
-#             above 0; in this test's copy the drones fly four times as fast, and they build
-#             it from about 15 s of the game's clock to about 57 s): the save 20 s after the
-#             research's start, about half a minute into the game, slot save0002;
+#             above 0; in this test's copy the drones fly four times as fast: the first reaches
+#             the site at about 15 s of the game's clock, and they build it for some 40 s): the
+#             save 20 s after the research's start, about half a minute into the game, slot
+#             save0002;
 #   fight     after a move and a fight in which tank 3 destroys the only tank of a second computer
 #             player (player 2, which the test's copy of the demo adds to the computer's alliance
 #             with one tank on the north isle): the computer player is wiped out: slot save0003;
