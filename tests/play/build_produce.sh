@@ -20,7 +20,17 @@ source "$(dirname "$0")/play_lib.sh"
 ACADEMY=0x0000000d
 FACTORY=0x00000004
 
+# What the test checks is that the queues run their whole times and end, not how long the demo's
+# times are: in this copy the drones fly four times as fast, the factory's site takes 40 s of
+# construction (not 120) and the research 45 s (not 120). The research still outlasts the
+# factory's site, the steel works' order and the save, and the steel works' site, of the
+# template's time, is still being built when the game is saved.
+RESEARCH=45
+
 play_make_demo
+play_fast_drones 24
+play_factory_site_time 40
+play_sniper_research_time $RESEARCH
 play_run < <(
   play_to_mission
   # The headquarters' button is the bar's second from the left; its build menu's first column
@@ -108,11 +118,11 @@ started=$(queue_seconds "$research" $ACADEMY)
 last=$(queue_seconds "$produced" $ACADEMY)
 [ -z "$last" ] || awk -v a="$started" -v b="$last" 'BEGIN { exit !(b > a) }' || play_fail "the research time did not run: $started -> $last"
 [ -z "$(grep "^queue $ACADEMY " "$researched")" ] || play_fail "the research is not done: $(grep "^queue $ACADEMY " "$researched")"
-# Done after its research time of 120 s of the game's clock, counted from its start.
+# Done after its whole research time of the game's clock, counted from its start.
 t0=$(clock_field "$research" game)
 t1=$(clock_field "$researched" game)
-awk -v a="$t0" -v b="$t1" -v s="$started" 'BEGIN { exit !(b - a + s >= 119) }' ||
-  play_fail "the research ended after $(awk -v a="$t0" -v b="$t1" -v s="$started" 'BEGIN { print b - a + s }') s, not its 120 s"
+awk -v a="$t0" -v b="$t1" -v s="$started" -v r=$RESEARCH 'BEGIN { exit !(b - a + s >= r - 1) }' ||
+  play_fail "the research ended after $(awk -v a="$t0" -v b="$t1" -v s="$started" 'BEGIN { print b - a + s }') s, not its $RESEARCH s"
 
 # 3. The factory: finished, the order queued, the unit made and on the map beside it.
 [ "$(entity_field "$ordered" $FACTORY building)" = 4 ] || play_fail "the heavy factory is not finished"

@@ -42,6 +42,9 @@ end_screen() {
 
 play_make_demo
 play_quick_computer
+# The campaign's goals and ends do not look at the player's tanks on the east isle of the first
+# mission: they are left out, with the computer's fight against them.
+play_no_east_tanks
 play_run < <(
   play_to_mission
   cat <<'SCRIPT'

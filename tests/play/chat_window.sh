@@ -84,7 +84,8 @@ run_game() {
   (
     cd "$folder" || exit 126
     export XDG_CONFIG_HOME=$folder/.config SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-    export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true KVZ_INPUT_SCRIPT=$script KVZ_NET_BIND=$address
+    play_gl_env
+    export KVZ_INPUT_SCRIPT=$script KVZ_NET_BIND=$address
     exec timeout -k 5 $((PLAY_BUDGET - 20)) "$PLAY_KVZ" -P lobby.txt -IP "$NET.9:$PORT"
   ) > "$out" 2>&1
 }

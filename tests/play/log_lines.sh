@@ -23,7 +23,8 @@ start_game() {
   (
     cd "$PLAY_GAME" || exit 126
     export XDG_CONFIG_HOME=$PLAY_DIR/config SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-    export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true KVZ_INPUT_SCRIPT=$script
+    play_gl_env
+    export KVZ_INPUT_SCRIPT=$script
     exec "$PLAY_KVZ"
   ) > "$PLAY_DIR/output_$1.txt" 2>&1 &
   PLAY_PID=$!

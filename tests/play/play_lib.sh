@@ -68,6 +68,15 @@ play_make_demo() {
   "$PLAY_MKDEMO" "$PLAY_GAME" > /dev/null || play_fail "mkdemo failed"
 }
 
+# The GL driver's environment of a game the test starts: the software driver draws on the calling
+# thread, and its shaders are compiled once for all the play tests of the build and kept in a
+# cache in the build folder, as a player's driver keeps them in the user's cache (compiled anew at
+# each start they cost about 2 s of processor time a run). Games started side by side may share
+# the cache: the driver writes each entry whole under a lock.
+play_gl_env() {
+  export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=$PLAY_TOOLS/play-shader-cache
+}
+
 # Runs the game once in the demo folder with the script given on stdin (after `onfail quit` and
 # `turntimer stop`), within what is left of the budget; the game must end by the script's quit
 # with status 0, and no step may have failed. The script's screenshots go to test-output as
@@ -91,8 +100,8 @@ play_run() {
   (
     cd "$PLAY_GAME" || exit 126
     export XDG_CONFIG_HOME=$PLAY_DIR/config SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-    # The software GL driver draws on the calling thread and keeps no shader cache.
-    export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true KVZ_INPUT_SCRIPT=$script
+    play_gl_env
+    export KVZ_INPUT_SCRIPT=$script
     exec timeout -k 5 "$left" "$PLAY_KVZ"
   ) > "$PLAY_DIR/output.txt" 2>&1 || status=$?
   mkdir -p "$PLAY_OUTPUT"
@@ -129,13 +138,57 @@ play_loose_file() {
   echo "$path"
 }
 
+# A file of the demo's archive written loose into the game folder and changed there by a sed
+# script; the change must leave a line that matches WANTED, else the test fails with "cannot
+# WHAT". Called as play_loose_sed PATH SCRIPT WANTED WHAT.
+play_loose_sed() {
+  local file
+  file=$(play_loose_file "$1") || exit 1
+  sed -i "$2" "$file"
+  grep -q "$3" "$file" || play_fail "cannot $4"
+}
+
+# The demo's building drones made to fly at SPEED (the template's is 6) in this demo folder: a
+# test that checks that a site is built, not how long the drones take to reach it, does not wait
+# the ~45 s of game time of their flight from the headquarters to the heavy factory's site.
+play_fast_drones() {
+  play_loose_sed 'data\units\creator\def' "s/^\tspeed [0-9.]*;\$/\tspeed $1.000000;/" "^.speed $1.000000;\$" \
+    "make the drones fly at $1"
+}
+
+# The construction time of the heavy factory's site on the player's isle (the mission's 120 s) set
+# to SECONDS in this demo folder.
+play_factory_site_time() {
+  local file
+  file=$(play_loose_file 'data\scenarios\demo\North\player0') || exit 1
+  awk -v t="$(printf '0x%08x' "$1")" '/^object2 "heavyfactory" 0x00000004 / { site = 1 }
+    site && $1 == "building_data" && $7 == "0x00000078" { $7 = t; sub(/^/, "\t"); site = 0; done = 1 }
+    { print } END { exit !done }' "$file" > "$file.new" || play_fail "the heavy factory's site has no construction time of 120 s"
+  mv "$file.new" "$file"
+}
+
+# The research time of the sniper rifle (the template's 120 s) set to SECONDS in this demo folder.
+play_sniper_research_time() {
+  play_loose_sed 'data\technologies\sniperrifle\def' "s/^\tresearch_unit 120.000000 /\tresearch_unit $1.000000 /" \
+    "^.research_unit $1.000000 " "set the sniper rifle's research time to $1 s"
+}
+
+# The player's three tanks on the east isle, before the computer player's base, left out of this
+# copy of the demo mission: the computer's first turn spends half a minute of the game's clock
+# destroying them one shot after the other (a test of that turn and its fight is end_turn's).
+play_no_east_tanks() {
+  local east
+  east=$(play_loose_file 'data\scenarios\demo\demo\player0') || exit 1
+  grep -q '^object2 "nashorn" 0x00000009 {$' "$east" || play_fail "the demo mission's east isle holds no tank 9"
+  printf '# The player has no units on the east isle in this copy.\n' > "$east"
+}
+
 # Player P (2 and up) added to the demo mission as a computer player of the computer's
 # alliance; its entities come from an object file "playerP" in an isle's folder.
 play_add_computer_player() {
-  local def
-  def=$(play_loose_file 'data\scenarios\demo\demo\mission.def') || exit 1
-  sed -i "s/^\tplayer_control \"Computer\" 1.000000 1.000000;\$/&\n\tplayer_control \"Computer\" $1.000000 1.000000;/" "$def"
-  grep -q "player_control \"Computer\" $1" "$def" || play_fail "cannot add player $1 to the mission"
+  play_loose_sed 'data\scenarios\demo\demo\mission.def' \
+    "s/^\tplayer_control \"Computer\" 1.000000 1.000000;\$/&\n\tplayer_control \"Computer\" $1.000000 1.000000;/" \
+    "player_control \"Computer\" $1" "add player $1 to the mission"
 }
 
 # The folder of the isle of player P in the game folder (made when missing), as kvz-mission

@@ -5,8 +5,10 @@
 #             slot save0001 and its load from the menu; then a quick save (F6) and its load (F7);
 #   research  during a research of the academy (started by clicks on the academy's panel) and
 #             the heavy factory's construction, its drones at work on the site (its progress
-#             above 0; they build it from about 45 s of the game's clock to about 77 s): the save
-#             a minute into the game, slot save0002;
+#             above 0; in this test's copy the drones fly four times as fast: the first reaches
+#             the site at about 15 s of the game's clock, and they build it for some 40 s): the
+#             save 20 s after the research's start, about half a minute into the game, slot
+#             save0002;
 #   fight     after a move and a fight in which tank 3 destroys the only tank of a second computer
 #             player (player 2, which the test's copy of the demo adds to the computer's alliance
 #             with one tank on the north isle): the computer player is wiped out: slot save0003;
@@ -58,6 +60,11 @@ SCRIPT
 
 play_make_demo
 play_quick_computer
+play_fast_drones 24
+# The states saved are the mission's start, a research with a site under construction, the fight
+# on the north isle and a new turn: the computer's fight against the player's tanks on the east
+# isle in its turn is left out.
+play_no_east_tanks
 # Player 2: a computer player of the computer's alliance, with one weakened tank 58 units north of
 # tank 3, looking away from it, on the north isle.
 play_add_computer_player 2
@@ -66,9 +73,8 @@ printf 'object2 "nashorn" %s {\n\tposition -13664 60 -14150;\n\tdirection 2;\n\t
 # The fight is one shot, and a shot's inaccuracy is rolled from the game's random sequence, which
 # the idle animations' timers (set by the frame rate) draw from too: in this test's copy the tanks
 # hit where they aim, so that the shot cannot land beside the tank on a slow run.
-tank=$(play_loose_file 'data\units\nashorn\def') || exit 1
-sed -i 's/^\tattack_inaccuracy .*;$/\tattack_inaccuracy 0.000000 0.000000;/' "$tank"
-grep -q '^.attack_inaccuracy 0.000000 0.000000;$' "$tank" || play_fail "cannot make the tanks exact"
+play_loose_sed 'data\units\nashorn\def' 's/^\tattack_inaccuracy .*;$/\tattack_inaccuracy 0.000000 0.000000;/' \
+  '^.attack_inaccuracy 0.000000 0.000000;$' "make the tanks exact"
 
 play_run < <(
   play_to_mission
@@ -85,7 +91,7 @@ click 0 172 222
 wait 10
 click 0 65 265
 wait 10
-untilstate 90000 clock 52
+untilstate 90000 clock 20
 SCRIPT
   menu_save research 2
   cat <<'SCRIPT'
