@@ -62,6 +62,13 @@ class DrawTest : public RendererTest {
     StartRenderer(640, 480);
     ClearLog();
   }
+  // The view from the origin, and a small texture for the transparent batches (its handle).
+  static int EyeAtTheOriginAndATexture() {
+    crMatrixMode(kCrSlotView);
+    crLoadIdentity();
+    crUpdateCamera();
+    return crTCreate(8, 8, 32, 1, 2, 0, 0, -1);
+  }
   // One world vertex with a colour and texture coordinates that name it.
   static void WorldVertex(float x, float y, float z, uint32_t color) {
     crDiffuse(color);
@@ -195,10 +202,7 @@ TEST_F(DrawTest, SoftBatchesDrawFourTimesWithTheProjectionNudged) {
 // ---------------------------------------------------------------- transparent pass
 
 TEST_F(DrawTest, SortedBatchesDrawFarToNearWithTheirState) {
-  crMatrixMode(kCrSlotView);
-  crLoadIdentity();
-  crUpdateCamera();  // the eye at the origin
-  const int texture = crTCreate(8, 8, 32, 1, 2, 0, 0, -1);
+  const int texture = EyeAtTheOriginAndATexture();
   ASSERT_GE(texture, 0);
   ASSERT_EQ(crBeginFrame(), 0);
   struct Batch {
@@ -257,12 +261,10 @@ TEST_F(DrawTest, SortedBatchesDrawFarToNearWithTheirState) {
 // the same texture, blending and culling are drawn with the first one's world matrix, their
 // vertices moved by the difference, so that the device sees no change between them (and the GL
 // renderer sends them as one draw); every vertex lands where it was filed. A batch that another
-// texture, blending, culling or a world matrix that does more than move sets apart begins a run of its own.
+// texture, blending, culling or a world matrix that does more than move sets apart begins a run
+// of its own.
 TEST_F(DrawTest, BillboardsInARunShareTheFirstOnesWorldMatrix) {
-  crMatrixMode(kCrSlotView);
-  crLoadIdentity();
-  crUpdateCamera();  // the eye at the origin
-  const int texture = crTCreate(8, 8, 32, 1, 2, 0, 0, -1);
+  const int texture = EyeAtTheOriginAndATexture();
   ASSERT_GE(texture, 0);
   struct Billboard {
     float z;  // the translation along z: the order is far to near
