@@ -790,6 +790,50 @@ uint32_t crAllocBatchData(uint32_t bytes) {
   return static_cast<uint32_t>(offset);
 }
 
+namespace {
+
+// Whether a sorted batch's vertices are in the arena and its world matrix only moves them.
+bool TranslationOnly(const CrSortedBatch& b) {
+  if (b.buffer >= 0 || (b.fvf & gfx::kFvfPositionMask) != gfx::kFvfXyz) return false;
+  for (int r = 0; r < 3; ++r) {
+    for (int k = 0; k < 4; ++k) {
+      if (b.world.m[r][k] != (r == k ? 1.0f : 0.0f)) return false;
+    }
+  }
+  return b.world.m[3][3] == 1.0f;
+}
+
+// Whether batch b can be drawn with the matrix of `first`, the batch before it in the order that
+// began a run, and so join its draw.
+bool SortedBatchJoins(const CrSortedBatch& first, const CrSortedBatch& b) {
+  return TranslationOnly(b) && b.fvf == first.fvf && b.texture == first.texture && b.srcBlend == first.srcBlend &&
+         b.destBlend == first.destBlend && b.cullMode == first.cullMode;
+}
+
+// Moves a translation-only batch's vertices by its translation less that of `world` (also a
+// translation only), and gives it `world`: it lands where it was filed. False, and the batch left
+// as it was, where its vertices are not all in the arena.
+bool MoveSortedBatch(CrContext& c, CrSortedBatch& b, const Matrix4& world) {
+  gfx::VertexLayout layout;
+  if (!gfx::DecodeVertexFormat(b.fvf, &layout) || layout.stride < 12 ||
+      b.dataOffset + static_cast<size_t>(layout.stride) * b.vertexCount > c.arena.size()) {
+    return false;
+  }
+  const float d[3] = {b.world.m[3][0] - world.m[3][0], b.world.m[3][1] - world.m[3][1],
+                      b.world.m[3][2] - world.m[3][2]};
+  b.world = world;
+  uint8_t* p = c.arena.data() + b.dataOffset;
+  for (uint32_t v = 0; v < b.vertexCount; ++v, p += layout.stride) {
+    float xyz[3];
+    std::memcpy(xyz, p, sizeof xyz);
+    for (int k = 0; k < 3; ++k) xyz[k] += d[k];
+    std::memcpy(p, xyz, sizeof xyz);
+  }
+  return true;
+}
+
+}  // namespace
+
 void crFlushSorted() {
   using namespace gfx;
   CrContext& c = Cr();
@@ -815,8 +859,17 @@ void crFlushSorted() {
   SetCachedRenderState(kRsSpecularEnable, 0);
   SetCachedTextureStageState(0, kTssTexCoordIndex, 0);
 
+  // Batches placed by a translation alone (the billboards, one small fan each) that come one
+  // after another in the order with the same texture, blending and culling are drawn with the
+  // first one's world matrix, their vertices moved by the difference of the translations: the
+  // device then sees no state change between them and the renderer sends them as one draw, the
+  // triangles in the same order. The first batch of such a run is drawn as it was filed.
+  const CrSortedBatch* runFirst = nullptr;
   for (uint32_t i : c.sortedOrder) {
-    const CrSortedBatch& b = c.sortedBatches[i];
+    CrSortedBatch& b = c.sortedBatches[i];
+    if (runFirst == nullptr || !SortedBatchJoins(*runFirst, b) || !MoveSortedBatch(c, b, runFirst->world)) {
+      runFirst = TranslationOnly(b) ? &b : nullptr;
+    }
     crMatrixMode(kCrSlotWorld);
     crLoadMatrix(b.world);
     crSetTexture(b.texture, 0);

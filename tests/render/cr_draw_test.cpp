@@ -62,6 +62,13 @@ class DrawTest : public RendererTest {
     StartRenderer(640, 480);
     ClearLog();
   }
+  // The view from the origin, and a small texture for the transparent batches (its handle).
+  static int EyeAtTheOriginAndATexture() {
+    crMatrixMode(kCrSlotView);
+    crLoadIdentity();
+    crUpdateCamera();
+    return crTCreate(8, 8, 32, 1, 2, 0, 0, -1);
+  }
   // One world vertex with a colour and texture coordinates that name it.
   static void WorldVertex(float x, float y, float z, uint32_t color) {
     crDiffuse(color);
@@ -195,10 +202,7 @@ TEST_F(DrawTest, SoftBatchesDrawFourTimesWithTheProjectionNudged) {
 // ---------------------------------------------------------------- transparent pass
 
 TEST_F(DrawTest, SortedBatchesDrawFarToNearWithTheirState) {
-  crMatrixMode(kCrSlotView);
-  crLoadIdentity();
-  crUpdateCamera();  // the eye at the origin
-  const int texture = crTCreate(8, 8, 32, 1, 2, 0, 0, -1);
+  const int texture = EyeAtTheOriginAndATexture();
   ASSERT_GE(texture, 0);
   ASSERT_EQ(crBeginFrame(), 0);
   struct Batch {
@@ -251,6 +255,90 @@ TEST_F(DrawTest, SortedBatchesDrawFarToNearWithTheirState) {
   EXPECT_TRUE(Cr().sortedBatches.empty());
   EXPECT_EQ(Cr().arenaUsed, 0u);
   EXPECT_EQ(crMatrixMode(kCrSlotWorld), kCrSlotWorld);
+}
+
+// Billboards placed by a translation alone that follow one another in the far-to-near order with
+// the same texture, blending and culling are drawn with the first one's world matrix, their
+// vertices moved by the difference, so that the device sees no change between them (and the GL
+// renderer sends them as one draw); every vertex lands where it was filed. A batch that another
+// texture, blending, culling or a world matrix that does more than move sets apart begins a run
+// of its own.
+TEST_F(DrawTest, BillboardsInARunShareTheFirstOnesWorldMatrix) {
+  const int texture = EyeAtTheOriginAndATexture();
+  ASSERT_GE(texture, 0);
+  struct Billboard {
+    float z;  // the translation along z: the order is far to near
+    int texture;
+    uint32_t dst, cull;
+    bool turned;  // the world matrix stretches the batch as well as moving it
+  };
+  struct Case {
+    const char* name;
+    std::vector<Billboard> billboards;
+    std::vector<int> runStarts;  // the billboards whose own matrix goes to the device
+  };
+  const Case cases[] = {
+      {"one run", {{50, texture, kBlendInvSrcAlpha, kCullCCW, false}, {40, texture, kBlendInvSrcAlpha, kCullCCW, false},
+                   {30, texture, kBlendInvSrcAlpha, kCullCCW, false}}, {0}},
+      {"another texture", {{50, texture, kBlendInvSrcAlpha, kCullCCW, false}, {40, -1, kBlendInvSrcAlpha, kCullCCW, false},
+                           {30, -1, kBlendInvSrcAlpha, kCullCCW, false}}, {0, 1}},
+      {"other blending", {{50, texture, kBlendInvSrcAlpha, kCullCCW, false}, {40, texture, kBlendOne, kCullCCW, false},
+                          {30, texture, kBlendInvSrcAlpha, kCullCCW, false}}, {0, 1, 2}},
+      {"other culling", {{50, texture, kBlendInvSrcAlpha, kCullCCW, false}, {40, texture, kBlendInvSrcAlpha, kCullNone, false},
+                         {30, texture, kBlendInvSrcAlpha, kCullNone, false}}, {0, 1}},
+      {"a stretched one", {{50, texture, kBlendInvSrcAlpha, kCullCCW, false}, {40, texture, kBlendInvSrcAlpha, kCullCCW, true},
+                        {30, texture, kBlendInvSrcAlpha, kCullCCW, false}, {20, texture, kBlendInvSrcAlpha, kCullCCW, false}},
+       {0, 1, 2}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(crBeginFrame(), 0);
+    for (size_t b = 0; b < k.billboards.size(); ++b) {
+      const Billboard& bb = k.billboards[b];
+      crMatrixMode(kCrSlotWorld);
+      crLoadIdentity();
+      crTranslate({0.5f * static_cast<float>(b), 1.0f, bb.z});
+      if (bb.turned) crScale({2.0f, 1.0f, 1.0f});
+      crBeginSorted(kBlendSrcAlpha, bb.dst, kPtTriangleFan, kWorldFvf, bb.texture, bb.cull);
+      for (int i = 0; i < 4; ++i) WorldVertex(static_cast<float>(i), static_cast<float>(i & 1), 0.25f, 0xFF000000u | static_cast<uint32_t>(b));
+      crEnd(0);
+    }
+    ClearLog();
+    ASSERT_EQ(crEndFrame(1), 0);
+    // The world matrix in effect at each draw, from the calls in their order.
+    std::vector<float> world(16, 0.0f);
+    for (int i = 0; i < 4; ++i) world[static_cast<size_t>(i * 5)] = 1.0f;
+    std::vector<int> runStarts;
+    size_t drawn = 0;
+    for (const Call& c : Log().calls()) {
+      if (c.method == "SetTransform" && c.args[0] == kTransformWorld) world = c.floats;
+      if (c.method != "DrawPrimitive") continue;
+      ASSERT_LT(drawn, k.billboards.size());
+      const size_t b = ReadAt<uint32_t>(c.data, 12) & 0xFF;
+      EXPECT_EQ(b, drawn) << "drawn far to near";
+      const Billboard& bb = k.billboards[b];
+      if (world[12] == 0.5f * static_cast<float>(b) && world[14] == bb.z) runStarts.push_back(static_cast<int>(b));
+      ASSERT_EQ(c.args[2], 4u);
+      for (int i = 0; i < 4; ++i) {
+        const float x = ReadAt<float>(c.data, static_cast<size_t>(i) * 24), y = ReadAt<float>(c.data, static_cast<size_t>(i) * 24 + 4),
+                    z = ReadAt<float>(c.data, static_cast<size_t>(i) * 24 + 8);
+        if (bb.turned) {
+          // Drawn as filed, with its own matrix.
+          EXPECT_EQ(x, static_cast<float>(i));
+          EXPECT_EQ(y, static_cast<float>(i & 1));
+          EXPECT_EQ(z, 0.25f);
+          continue;
+        }
+        // Where its own translation put it.
+        EXPECT_FLOAT_EQ(x + world[12], static_cast<float>(i) + 0.5f * static_cast<float>(b)) << b << " " << i;
+        EXPECT_FLOAT_EQ(y + world[13], static_cast<float>(i & 1) + 1.0f) << b << " " << i;
+        EXPECT_FLOAT_EQ(z + world[14], 0.25f + bb.z) << b << " " << i;
+      }
+      ++drawn;
+    }
+    EXPECT_EQ(drawn, k.billboards.size());
+    EXPECT_EQ(runStarts, k.runStarts);
+  }
 }
 
 TEST_F(DrawTest, SortedPassStateIsSetEvenWithoutBatches) {
