@@ -448,6 +448,23 @@ class BareProgram {
 // frame: under perf (a start to the first menu frame, 20 kHz) the program's own code is 8.7 %
 // of the samples, spread thin (the archive's block decoder 1.3 %, the textures' packing and mip
 // levels 1.3 %), the allocator 4.4 %, the kernel 28.5 % (page faults, reads) and the loader 32 %.
+// On one core (pinned to core 13, LP_NUM_THREADS=0, load 9-17): the start 157-169 ms, the bare
+// frame 84-87 ms, bare_ratio 1.88-2.08. There the threads that overlap the driver's loading with
+// the start's work on two cores run one after another, so the start costs what all its threads'
+// work costs: by perf (10 kHz, up to the first menu frame) the start's samples over the bare
+// frame's are the driver drawing the three precaching frames and the menu (its rasterizer and
+// the code it generated, about 22 ms), the compiler (about 17 ms: 16 modules a warm start, the
+// triangle setups that the cache does not keep among them, and the first compile pays for the
+// compiler's own set-up, which a frame that is only cleared never meets), the program's own code
+// (about 20 ms, spread thin) and the kernel (pages cleared and files read). The loader takes the
+// same in both: kvz and kvz_bare_frame need the same eleven libraries, and the loader's own
+// statistics count 7,492 against 7,474 symbol relocations and 36,654 relative ones in each (about
+// 1 ms); its 18 % of the samples are the driver's loading, whose symbol lookups walk the same
+// global scope in both. The heap's readying (PrepareHeap) pays on one core too: without it the
+// start took 189 against 162 ms (medians of 9 alternated starts), and readying 24, 28 or 34 MB
+// came out the same (process CPU medians 256.6-259.9 ms); at the first menu frame 27.7 MB are in
+// use and 9.5 MB of the readied heap's end are not touched yet. Mapping in the driver's pages
+// ahead (MapInDriverPages) moves nothing there (161.3 against 162.5 ms) and is kept for two cores.
 void BM_ProgramStartOverFloor(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
@@ -502,6 +519,11 @@ BENCHMARK(BM_ProgramStartOverFloor)->UseManualTime()->Iterations(1)->Unit(benchm
 // ms warm, timed around each link in a scratch build); the rest is the driver compiling its own
 // variants of each draw state (the triangle setups and the fragment pipelines), which its cache
 // keeps as well: fewer distinct draw states before the first menu frame is what would shorten it.
+// On one core (core 13, load 12-17): 634-683 ms. The start links four programs (the device's
+// three: a textured one with and without the alpha test and a coloured one with it; and the
+// present's), and the driver compiles 17 modules for them before the first menu frame, 7 of
+// them before the first precaching frame is shown: its variants of each program for each
+// blending, texture format and sampling met, their vertex stages and the triangle setups.
 void BM_ProgramStartColdShaderCache(benchmark::State& state) {
   if (Program().empty() || kvz::bench::DemoFolder().empty()) {
     state.SkipWithError("kvz and mkdemo are not built beside the benchmarks");
