@@ -138,6 +138,7 @@ class TAIGroup {
   static float MinDistance(const TAIGroup* a, const TAIGroup* b);
   int GetMeanRange2() const;
   Entity* FindRepairer() const;
+  // Whether the entity is a repair unit (type code 2); kept beside the group's unit kinds, no plan asks it yet.
   static bool IsRepairUnit(Entity* entity);
   bool IsSmall() const;
   bool HasEnergyForMarch() const;

@@ -238,8 +238,6 @@ void CrashExceptionFilter(const crash::FaultInfo& fault) {
   crash::EndFaultWatch();
 }
 
-int CrashCount() { return Counter(); }
-
 void ProfilerReport() { LogGeneral("\nProfiler not enabled\n"); }
 
 namespace {

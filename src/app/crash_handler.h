@@ -43,8 +43,6 @@ void CrashExceptionFilter(const platform::crash::FaultInfo& fault);
 // write(2), before the signal goes on to close the window or end the process. Installed with the
 // fault filter.
 void QuitSignalFilter(int signal);
-// Crashes reported in this run.
-int CrashCount();
 
 // Writes "\nProfiler not enabled\n" to log.log.
 void ProfilerReport();

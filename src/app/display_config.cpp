@@ -184,23 +184,6 @@ std::string BitDepthText(uint32_t bits) { return std::to_string(bits) + "-bit co
 
 std::string RefreshText(uint32_t hertz) { return hertz == 0 ? "the desktop's rate" : std::to_string(hertz) + " Hz"; }
 
-DisplayChoice DefaultDisplayChoice(const CrDriverList& drivers) {
-  DisplayChoice choice;
-  const int driver = DefaultDriverIndex(drivers);
-  if (driver < 0) return choice;
-  choice.driver = &drivers[static_cast<size_t>(driver)];
-  const int device = DefaultDeviceIndex(*choice.driver);
-  if (device < 0) return choice;
-  choice.device = &choice.driver->devices[static_cast<size_t>(device)];
-  const int mode = DefaultModeIndex(*choice.device);
-  choice.zBufferIndex = DefaultZBufferIndex(*choice.device);
-  if (mode < 0) return choice;
-  choice.mode = &choice.device->modes[static_cast<size_t>(mode)];
-  choice.bitDepthIndex = DefaultBitDepthIndex(*choice.mode);
-  choice.refreshIndex = DefaultRefreshIndex(*choice.mode);
-  return choice;
-}
-
 void MakeDisplayDevice(const DisplayChoice& choice, DisplayOptions& options) {
   if (!choice.Complete()) return;
   RenderServices& renderer = Renderer();

@@ -62,9 +62,6 @@ std::string ZBufferText(const CrZBufferFormat& format);
 std::string BitDepthText(uint32_t bits);
 std::string RefreshText(uint32_t hertz);
 
-// The setup sheet's default choice: every list at its rule above.
-DisplayChoice DefaultDisplayChoice(const CrDriverList& drivers);
-
 // Selects the device and makes it at the chosen mode; then bump mapping is on when
 // "DetailTextures" is 2 and the device can do it (otherwise DetailTextures becomes 0), and the
 // texture depth follows "TexQuality". Nothing is made for an incomplete choice.

@@ -109,7 +109,6 @@ class CSetupSheet final : public platform::dialog::PropertySheet {
   explicit CSetupSheet(const CrDriverList& drivers, SoundDeviceList::Source soundDevices = {},
                        SoundDeviceProbe soundProbe = {});
   CGraphicsPage& Graphics() { return graphics_; }
-  CSoundsPage& Sounds() { return sounds_; }
 
  private:
   CSoundsPage sounds_;

@@ -55,6 +55,7 @@ class CLogManager {
   int SetToFile(int slot, bool on);
   int SetToDebugger(int slot, bool on);
   int SetFlush(int slot, bool on);
+  // The local date and time and an empty line; kept with the log's writes, no log is stamped yet.
   void WriteTimeStamp(int slot);
   void Write(int slot, const char* format, va_list args);
   static void Printf(CLogManager& manager, int slot, const char* format, ...)

@@ -146,6 +146,7 @@ class BuildingBase : public Entity {
   void UpdateProduction(float now);
   void EditProductionQueue(int32_t actionId, int32_t kind, int32_t index);
   float GetProductionProgress(bool useItemsNetKind, float* total);
+  // A finished factory's delivery target (first harbour, else big airport); the end of construction does not call it yet.
   void SelectDeliveryPoint();
   // Gives the energy and water received for this step back to the owner's stocks.
   void GiveBackReceived(bool energy, bool water, float share = 1.0f);

@@ -132,6 +132,7 @@ class items_net {
   void set_available(int32_t item, uint8_t value);
   void update_availability(int32_t item);
   void update_next_state(int32_t item);
+  // The list-file marks by name; the list files pass their mode to Mark, so nothing calls these three.
   void enable(std::string_view name);
   void disable(std::string_view name);
   void undisable(std::string_view name);

@@ -195,7 +195,6 @@ void Entity::Recharge(EntityID, int32_t) {}
 void Entity::Repair(EntityID, int32_t) {}
 void Entity::Upgrade(EntityID, int32_t) {}
 bool Entity::IsRadarJammer() { return false; }
-bool Entity::QuerySpareFlag() { return false; }
 bool Entity::IsScrapCollector() { return false; }
 bool Entity::CanTakeScrap(Entity*) { return false; }
 bool Entity::IsServiceUnit() {

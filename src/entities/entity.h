@@ -137,12 +137,15 @@ class alignas(64) Entity {
   virtual int CanDetectAt(Entity* observer, Entity* target, const float point[3], int noiseKind);
   virtual int CanDetect(Entity* observer, Entity* target, int noiseKind);
   virtual bool IsAttackAudibleToEnemy();
+  // The sight test without radar at a given target point; kept for the sight family, no class asks it yet.
   virtual bool TestSightToUnit(Entity* observer, Entity* target, const float point[3], int targetFacing,
                                int observerFacing);
   virtual bool TestSightFrom(Entity* observer, Entity* target, const float point[3], int targetFacing,
                              bool withRadar);
+  // The sight test at the target's own raised position; kept for the sight family, no class asks it yet.
   virtual bool TestSightToTarget(Entity* observer, Entity* target);
   virtual bool UpdateSight();
+  // Sight from a given eye to the target's footprint sides; kept for the sight family, no class asks it yet.
   virtual bool TestSightToFootprint(const float eye[3], int facing, Entity* target);
   virtual bool ScanSightFrom(const float eye[3], int facing, int noiseKind);
   virtual bool UpdateSightFull();
@@ -150,6 +153,7 @@ class alignas(64) Entity {
   virtual bool UpdateSightAlt();
   virtual void CollectFriendsInRadar(const float point[3], int facing);
   virtual void UpdateFriendsInRadar();
+  // The alternative sight test at the target's raised position; kept for the sight family, no class asks it yet.
   virtual bool TestSightToTargetAlt(Entity* observer, Entity* target, int observerFacing);
   virtual bool TestSightToUnitAlt(Entity* observer, Entity* target, const float point[3], int targetFacing,
                                   int observerFacing);
@@ -159,6 +163,7 @@ class alignas(64) Entity {
   virtual void DetectByHearing(Entity* observer, Entity* target, const float point[3]);
   virtual void DetectByRadar(Entity* observer, Entity* target, const float point[3]);
   virtual void DetectJamming(Entity* jammer, Entity* target, const float point[3]);
+  // Sight from a given eye to where the target stands; kept for the sight family, no class asks it yet.
   virtual bool CanSeeTargetFrom(const float eye[3], int facing, Entity* target);
   virtual bool CanSeeTarget(Entity* target);
   virtual void BuildAttackableListAt(int32_t x, int32_t y, int32_t z, uint8_t arcWord, int facing,
@@ -168,6 +173,7 @@ class alignas(64) Entity {
   // The three shot operations hand a new shot to the caller.
   virtual Bullet* FireAt(Entity* target);
   virtual Bullet* FireAtPoint(float x, float y, float z, int kind, Entity* target);
+  // A shot exploding at this entity itself; kept for the shot family, nothing detonates an entity yet.
   virtual Bullet* Detonate();
   virtual void TakeDamage(int32_t damage, Entity* attacker);
   // Starts the destruction; negative seconds mean dead at once.
@@ -210,7 +216,7 @@ class alignas(64) Entity {
   virtual void Upgrade(EntityID id, int32_t amount);
   virtual float GetDetectionFactor(Entity* observer, Entity* target);
   virtual bool IsRadarJammer();
-  virtual bool QuerySpareFlag();
+  // Whether the entity collects scrap (the magpie answers true); nothing asks it yet.
   virtual bool IsScrapCollector();
   virtual bool CanTakeScrap(Entity* target);
   virtual bool IsServiceUnit();
@@ -504,6 +510,7 @@ void FacingSinCos(int facing, float& sine, float& cosine);
 
 // Distances: integer world positions (the sum of squares formed exactly) and float points.
 float Distance2D(int32_t x1, int32_t z1, int32_t x2, int32_t z2);
+// Distance2D of two entities' integer x and z; kept beside Distance2D, nothing measures two entities with it yet.
 float Distance2DEntities(const Entity* a, const Entity* b);
 float Distance3(const float p[3], const float q[3]);
 inline float DistanceSquared3(const float p[3], const float q[3]) {

@@ -193,9 +193,6 @@ int EntityServices::PlayUnitVoice(int event, const Entity* entity) {
   return Sound().PlayEffect(sample.c_str(), nullptr, kUnitVoiceFolder, &at);
 }
 
-void EntityServices::NoOp(void*, void*, void*, void*) {}
-void EntityServices::NoOp2(void*, void*, void*, void*) {}
-
 // ---------------------------------------------------------------- clocks
 
 float EntityServices::GetGameTime() { return GetFrameState().GameTime(); }
@@ -263,11 +260,6 @@ void EntityServices::SetOrientation(Entity* entity, const Quaternion& rotation) 
   if (model == nullptr || entity->meshInstance == nullptr) return;
   const int nodes = model->node_count();
   for (int node = 0; node < nodes; ++node) links::RequestRelight(entity, node, 0);
-}
-
-int EntityServices::ReturnZeroOut(void*, int32_t* out) {
-  if (out != nullptr) *out = 0;
-  return 0;
 }
 
 // ---------------------------------------------------------------- heights

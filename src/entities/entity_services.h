@@ -1,7 +1,7 @@
-// The one interface through which entity classes reach the engine: textures, models and
-// animations, a cache of sound samples with their positioned playback and unit voices, the
-// frame clocks, model, animation-frame, position and orientation changes, and the heights of
-// ground, water surface and waves.
+// The one class through which entity classes reach the engine (plain and program-wide: nothing
+// replaces it): textures, models and animations, a cache of sound samples with their positioned
+// playback and unit voices, the frame clocks, model, animation-frame, position and orientation
+// changes, and the heights of ground, water surface and waves.
 #pragma once
 
 #include <cstdint>
@@ -36,39 +36,38 @@ constexpr const char* kUnitVoiceFolder = "data\\sounds\\units";
 
 class EntityServices {
  public:
-  virtual ~EntityServices() = default;
-
-  virtual int LoadTexture(const char* folder, const char* name);
-  virtual int LoadTextureFlagged(const char* folder, const char* name);
-  virtual ConstMesh* LoadModel(const char* folder, const char* name);
-  virtual ConstMesh* LoadPermanentModel(const char* folder, const char* name);
-  virtual ConstAnim* LoadAnimation(const char* folder, const char* name);
-  virtual ConstAnim* LoadPermanentAnimation(const char* folder, const char* name);
+  int LoadTexture(const char* folder, const char* name);
+  // Kept for entity code whose textures outlive the mission; no entity class asks for one yet.
+  int LoadTextureFlagged(const char* folder, const char* name);
+  // Kept for entity code that draws a single mesh; the entity classes all load animations.
+  ConstMesh* LoadModel(const char* folder, const char* name);
+  // As LoadModel, for a mesh kept for the program's life.
+  ConstMesh* LoadPermanentModel(const char* folder, const char* name);
+  ConstAnim* LoadAnimation(const char* folder, const char* name);
+  ConstAnim* LoadPermanentAnimation(const char* folder, const char* name);
   // The cached node for (key, folder, name), found through the file system as given or with
   // ".wav" appended; null when the file exists in neither form or a text is empty.
-  virtual SoundFileEntry* CacheSample(int32_t key, const char* folder, const char* name);
-  virtual int PlaySoundAt(const char* name, const char* folder, const Vector3& position);
-  virtual void PlaySampleAt(const SoundFileEntry* entry, const Vector3& position);
-  virtual int PlaySampleAtEntity(const SoundFileEntry* entry, const Entity* entity);
-  virtual int PlaySoundAtEntity(const char* name, const char* folder, const Entity* entity);
-  virtual void SetSoundEmitterState(Entity* entity, int state);
-  virtual int PlayRandomSample(SoundFileEntry* const* entries, uint32_t count, const Entity* entity);
-  virtual int PlayUnitVoice(int event, const Entity* entity);
-  // Nothing is the whole of these two for every caller.
-  virtual void NoOp(void*, void*, void*, void*);
-  virtual void NoOp2(void*, void*, void*, void*);
-  virtual float GetGameTime();
-  virtual float GetFrameTime();
-  virtual float GetRealTime();
-  virtual void SetAnimationFrame(Entity* entity, int frame);
-  virtual void SetModel(Entity* entity, ConstAnim* model);
-  virtual void SetPosition(Entity* entity, const Vector3& position);
-  virtual void SetOrientation(Entity* entity, const Quaternion& rotation);
-  // Writes 0 to `out` and answers 0, for every caller.
-  virtual int ReturnZeroOut(void* ignored, int32_t* out);
-  virtual float GetGroundHeight(float x, float z);
-  virtual float GetSurfaceHeight(float x, float z);
-  virtual float GetWaveHeight(float x, float z, float t);
+  SoundFileEntry* CacheSample(int32_t key, const char* folder, const char* name);
+  int PlaySoundAt(const char* name, const char* folder, const Vector3& position);
+  void PlaySampleAt(const SoundFileEntry* entry, const Vector3& position);
+  int PlaySampleAtEntity(const SoundFileEntry* entry, const Entity* entity);
+  int PlaySoundAtEntity(const char* name, const char* folder, const Entity* entity);
+  void SetSoundEmitterState(Entity* entity, int state);
+  int PlayRandomSample(SoundFileEntry* const* entries, uint32_t count, const Entity* entity);
+  int PlayUnitVoice(int event, const Entity* entity);
+  float GetGameTime();
+  // The frame's game-time step, the third of the frame clocks work within one frame reads.
+  float GetFrameTime();
+  float GetRealTime();
+  void SetAnimationFrame(Entity* entity, int frame);
+  void SetModel(Entity* entity, ConstAnim* model);
+  // Moves the entity's drawn model; the entity classes set their float position themselves.
+  void SetPosition(Entity* entity, const Vector3& position);
+  // Turns the entity's model and relights its nodes once the turn is more than rounding.
+  void SetOrientation(Entity* entity, const Quaternion& rotation);
+  float GetGroundHeight(float x, float z);
+  float GetSurfaceHeight(float x, float z);
+  float GetWaveHeight(float x, float z, float t);
 
   // The sample cache, newest first.
   static SoundFileEntry* SampleCacheHead();

@@ -152,8 +152,6 @@ class ComputerPlayersOfPass {
   PlayerSet set_;
 };
 
-bool IsAlwaysVisible(const Entity* entity) { return AlwaysVisible(entity, entity->state->owner); }
-
 PlayerVisibility& GetPlayerVisibility() {
   static PlayerVisibility visibility;
   return visibility;

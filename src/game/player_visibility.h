@@ -18,9 +18,6 @@ enum DetectionKind : int32_t {
   kDetectedAsJammer = 3,
 };
 
-// Buildings, objects of type code 10 and every entity of the neutral player are known to all.
-bool IsAlwaysVisible(const Entity* entity);
-
 class PlayerVisibility {
  public:
   // Sets the player's bit in the mask each entry's kind names (1 seen, 2 radar), or for a jammer's

@@ -470,15 +470,15 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
   GameStateStruct& game = GetGameState();
   const char* scenarioName = scenario != nullptr ? scenario : "";
   const char* missionName = mission != nullptr ? mission : "";
-  // 1.
+  // 1. The scenario, when none is chosen yet, with its saved map position.
   if (game.scenario.current == nullptr && scenarioName[0] != '\0') {
     SelectScenarioByName(scenarioName);
     if (saveFolder != nullptr) LoadScenarioPos((std::string(saveFolder) + "\\scenario_pos").c_str());
   }
-  // 2.
+  // 2. This computer plays the first player; the screens show the local load.
   game.localPlayer = 0;
   game.appMode = AppMode::LoadingLocal;
-  // 3.
+  // 3. The mission itself.
   const int loaded = LoadMission(missionName, saveFolder);
   if (loaded != kLoadMissionOk) {
     // No world stands: the player goes back to the menu instead of into an empty mission.
@@ -489,10 +489,10 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
   }
   game.appMode = AppMode::Mission;
   LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenarioName, missionName);
-  // 4.
+  // 4. The weather starts with the mission and takes its first frame.
   InitWeather();
   game.weather_frame();
-  // 5.
+  // 5. The computer players' AIs start; on a fresh start the first turn's alliance plans.
   InitComputerPlayers(saveFolder == nullptr);
   // 6. When the game constant asks for it, the players' items nets take the mission's limit
   // list and the computer players' economic AI runs.
@@ -506,7 +506,7 @@ int GameServer::LoadMissionGame(const char* scenario, const char* mission, const
       record->unitSpeed = 2;
     }
   }
-  // 7.
+  // 7. The turn counts start anew, then the players' buffers and the first turn.
   otherAlliancePlayers = CountOtherAlliancePlayers();
   endedTurnCount = 0;
   PrepareMissionPlayers();
@@ -524,10 +524,10 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
   barrierPassed = false;
   if (driver_ != nullptr) driver_->SetResendPeriod(5000);
   LogNet("\nGS: local_player_index == %d", game.localPlayer);
-  // 2.
+  // 2. The session's scenario; the screens show the network load.
   SelectScenarioByName(scenarioName.c_str());
   game.appMode = AppMode::LoadingNetwork;
-  // 3.
+  // 3. Who plays each slot: a connected computer a human, the session's computer players the AI.
   for (int p = 0; p < kNetPlayerSlotCount; ++p) {
     PlayerRecord* record = game.Player(p);
     if (record == nullptr) continue;
@@ -539,7 +539,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
   const int loaded = LoadMission(missionName.c_str(), saveFolder);
   if (loaded == kLoadMissionOk)
     LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenarioName.c_str(), missionName.c_str());
-  // 5.
+  // 5. This computer's own player; the loading screen says it waits for the others.
   game.localPlayer = OwnPlayer();
   ScreenService().SetLoadingProgress(1.0f, Texts().Get("i_ld_synchro"));
   // 6. The first barrier: this computer has loaded.
@@ -565,7 +565,7 @@ int GameServer::LoadMissionGameNetwork(const char* saveFolder) {
     LogNet("\nGS: Player %d is in alliance %d ", p, record->alliance);
     ApplyTechLevelList(p);
   }
-  // 9.
+  // 9. Every computer has loaded: the mission runs, and the server keeps the turns.
   if (!WaitForBarrier(kBarrierLoaded)) return loaded;
   LogNet("\nMission loaded on all computers !\n");
   if (driver_ != nullptr) driver_->SetResendPeriod(2000);

@@ -70,7 +70,6 @@ class NetMessageHistory {
   const NetHistoryEntry& Entry(int index) const { return entries_[index]; }
   void Clear();
   int WriteIndex() const { return writeIndex_; }
-  bool LongExpiry() const { return longExpiry_ != 0; }
   uint32_t ExpiryMs() const { return longExpiry_ ? 30000u : 20000u; }
 
  private:
@@ -145,14 +144,12 @@ class CNetDriver : public INetDriver {
   void SetPresetSafeID(int32_t safeId) override { presetSafeId_ = safeId; }
   int32_t PresetSafeID() const override { return presetSafeId_; }
   void SetHistoryEnabled(bool enabled) override { historyEnabled_ = enabled ? 1 : 0; }
-  bool HistoryEnabled() const { return historyEnabled_ != 0; }
   const NetMessageHistory* SentHistory() const override { return &sent_; }
   const NetMessageHistory* ReceivedHistory() const override { return &received_; }
   int FindReceivedSafeID(int32_t safeId) const override { return received_.Find(safeId); }
   bool NumberedHere(int32_t safeId) const override;
   int32_t LastReceivedSafeID() const override { return lastReceivedSafeId_; }
   int LastReceivedDestination() const override { return lastReceivedDestination_; }
-  int32_t SafeIdCounter() const { return safeIdCounter_; }
   // From the loss of the server to the session-ready event that ends the change.
   bool HostChangeUnderWay() const;
 
@@ -160,7 +157,6 @@ class CNetDriver : public INetDriver {
   int PreviousServerPlayer() const override { return previousServerPlayer_; }
   bool FirstCreation() const override { return firstCreation_ != 0; }
   void ClearFirstCreation() override { firstCreation_ = 0; }
-  bool SessionRunning() const { return sessionRunning_ != 0; }
   const int32_t* LostPlayers() const override { return lostPlayers_; }
 
   // ------------------------------------------------------------ voice
@@ -168,7 +164,6 @@ class CNetDriver : public INetDriver {
   static constexpr size_t kMaxQueuedVoice = 64;
   std::deque<std::vector<uint8_t>>& VoiceQueue(int sender) { return voiceQueues_[sender]; }
   int32_t& LastVoiceConsumed(int sender) { return lastVoiceConsumed_[sender]; }
-  uint32_t& VoiceSendId(int netId) { return voiceSendIds_[netId]; }
   int PeekVoice(int sender) const override;
   void TakeVoice(int sender, uint8_t* out) override;
   void ClearVoiceQueues() override;

@@ -160,7 +160,6 @@ class SetupModel {
   int CheckStart();
   const std::array<SetupSlot, 8>& Slots() const { return slots_; }
   const std::array<int32_t, 8>& RowStates() const { return rowStates_; }
-  const std::array<int32_t, 8>& RowAlliances() const { return rowAlliances_; }
   const std::array<SetupRowView, 8>& Rows() const { return rows_; }
   int ShownRows() const { return shownRows_; }
   int OwnSlot() const { return ownSlot_; }

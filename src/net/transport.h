@@ -187,8 +187,6 @@ class NetPeer {
   void SetState(int32_t state) { state_ = state; }
   int32_t OwnNetId() const { return ownNetId_; }
   int32_t ConfirmedNetId() const { return confirmedNetId_; }
-  bool SessionActive() const { return sessionActive_ != 0; }
-  uint8_t Tag() const { return tag_; }
   // The stored name of a net id (the own name for the own entry); null when none.
   const std::string* NameOf(int netId) const;
   size_t SendQueueSize() const { return sendQueue_.size(); }
@@ -196,7 +194,6 @@ class NetPeer {
   uint32_t OwnAddress() const { return sockets_.ownAddress; }
   // The port of the game socket, 0 without one.
   uint16_t GamePort() const { return sockets_.gameSocket ? sockets_.gameSocket->LocalPort() : 0; }
-  NetContext& Context() const { return context_; }
 
  protected:
   uint32_t Now() const { return context_.Now(); }
@@ -278,6 +275,7 @@ class NetServerBase : public NetPeer {
   virtual int SendAck(const DatagramHeader& header) = 0;
   virtual void DropPlayer(int id) = 0;
   virtual void DropAllPlayers() = 0;
+  // A datagram to a bare address at the client port; kept in the transport's operations, no exchange uses it yet.
   virtual int SendToAddress(const std::vector<uint8_t>& datagram, uint32_t address) = 0;
   virtual int Listen() = 0;
   virtual uint32_t GetPlayerAddress(int id) const = 0;
@@ -287,14 +285,11 @@ class NetServerBase : public NetPeer {
   int32_t ClientCount() const { return clientCount_; }
   // Whether a slot holds a connection request still waiting for its NETMSG_SYN.
   bool IsPending(int id) const { return id >= 0 && id < kClientSlots && clients_[id].pending != 0; }
-  bool Listening() const { return listening_ != 0; }
   bool IsConnected(int id) const { return id >= 0 && id < kClientSlots && clients_[id].connected != 0; }
   void SetClosed(bool closed) { closed_ = closed ? 1 : 0; }
-  bool MigrationWaiting() const { return migrationWait_.has_value(); }
   void StartMigrationWait() { migrationWait_ = Now(); }
   void SetOwnNetId(int id) { ownNetId_ = id; }
   uint32_t LastHeard(int id) const { return clients_[id].lastHeard; }
-  const PingRecord& Ping(int id) const { return clients_[id].ping; }
 
  protected:
   struct ClientSlot {
@@ -409,8 +404,10 @@ class NetClientBase : public NetPeer {
   bool IsServer() const override { return false; }
   int InsertReceived(ReceivedRecord&& record) override;
 
+  // A bare header to the server; kept with the client's sends, no exchange sends one alone yet.
   virtual int SendHeader(DatagramHeader header) = 0;
   virtual void ResetSession() = 0;
+  // As the server's: a datagram to a bare address; kept in the transport's operations, no exchange uses it yet.
   virtual int SendToAddress(const std::vector<uint8_t>& datagram, uint32_t address) = 0;
   virtual int Connect(uint32_t address) = 0;
   virtual int DiscoverServers() = 0;
@@ -424,9 +421,7 @@ class NetClientBase : public NetPeer {
   int32_t ServerCreationOrder() const { return serverCreationOrder_; }
   void SetServerCreationOrder(int32_t order) { serverCreationOrder_ = order; }
   void SetConfirmedNetId(int32_t id) { confirmedNetId_ = id; }
-  bool AwaitingForceConnect() const { return awaitingForce_ != 0; }
   bool NobodyAboveAnswered() const { return nobodyAbove_ != 0; }
-  const PingRecord& Ping() const { return ping_; }
   int32_t OutstandingPing() const { return outstandingPing_; }
 
  protected:

@@ -329,14 +329,6 @@ void crSpecular(ArgbColor color) {
   }
 }
 
-void crNormal(float x, float y, float z) {
-  CrContext& c = Cr();
-  if (c.writePointer && c.layout.offsets[kCrFieldNormal]) {
-    const float n[3] = {x, y, z};
-    std::memcpy(c.writePointer + c.layout.offsets[kCrFieldNormal], n, sizeof n);
-  }
-}
-
 void crVertex2D(float x, float y) {
   CrContext& c = Cr();
   uint8_t* p = c.writePointer;

@@ -157,7 +157,6 @@ void crTexCoord(float u, float v);
 void crTexCoordSet(int set, float u, float v);
 void crDiffuse(ArgbColor color);
 void crSpecular(ArgbColor color);
-void crNormal(float x, float y, float z);
 // Emits the current vertex: a screen position (rhw 1, z the 2D depth) or a world position.
 void crVertex2D(float x, float y);
 void crVertex3D(float x, float y, float z);

@@ -811,7 +811,6 @@ void PanelTab::SortGridByTechOrder(bool usePlayerLists) {
   RepackGrid();
 }
 
-bool CompareTechItemsWithPlayerLists(IconId a, IconId b) { return CompareTechItems(a, b, true); }
 bool CompareTechItemsPlain(IconId a, IconId b) { return CompareTechItems(a, b, false); }
 
 }  // namespace kvz

@@ -179,8 +179,6 @@ class ActionPanel : public Widget {
   IconButton* Arrow(int tag) const { return arrows_[static_cast<size_t>(tag)]; }
   IconButton* TabButton(int index) const { return tabButtons_[static_cast<size_t>(index)]; }
   IconButton* ActionButton(int index) const { return actions_[static_cast<size_t>(index)]; }
-  IconButton* EntityButton() const { return entityButton_; }
-  int Sheet(int index) const { return sheets_[static_cast<size_t>(index)]; }
   const HudLayout& Layout() const { return layout_; }
 
  protected:
@@ -249,7 +247,6 @@ struct TechItemKey {
 TechItemKey TechItemKeyOf(IconId icon, bool usePlayerLists);
 // a belongs after b.
 bool TechItemAfter(const TechItemKey& a, const TechItemKey& b);
-bool CompareTechItemsWithPlayerLists(IconId a, IconId b);
 bool CompareTechItemsPlain(IconId a, IconId b);
 
 }  // namespace kvz

@@ -78,7 +78,6 @@ class BottomBar : public Widget {
   void AddButton(int group, IconButton* button);
   void AddCounter(ResourceCounter* counter);
   TurnTimer* GetTurnTimer() const { return timer_; }
-  int ButtonTexture() const { return buttonTexture_; }
 
   int Draw(const WidgetPoint* origin) override;
   int OnButton(int button, int pressed, int x, int y) override;

@@ -236,10 +236,6 @@ void EventMessagePanel::ForgetWindow(Widget* window) {
   }
 }
 
-void EventMessagePanel::LinkWindow(int index, Widget* window) {
-  if (index >= 0 && index < count_) messages_[static_cast<size_t>(index)].linkedWindow = window;
-}
-
 void EventMessagePanel::ReloadSkin() {
   const char* skin = GetWindowManager().GetSkinDir();
   for (int i = 0; i < kEventMessageSlots; ++i) {

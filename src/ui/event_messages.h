@@ -49,9 +49,8 @@ class EventMessagePanel : public Widget {
   void ExpireMessages(float now);
   void JumpToMessage(int index);
   bool CloseTopWindow();
+  // A closing notice box is meant to tell it; no window is ever linked to a message, so nothing calls it.
   void ForgetWindow(Widget* window);
-  // Links a window to a message (nothing of the game does so yet).
-  void LinkWindow(int index, Widget* window);
 
   int Count() const { return count_; }
   const EventMessage& Message(int index) const { return messages_[static_cast<size_t>(index)]; }
@@ -75,7 +74,6 @@ class AutoMoveDialog : public Widget {
   void ReloadSkin() override;
   // The background pair and the children, as the unit panel draws them.
   int Draw(const WidgetPoint* origin) override;
-  IconButton* CloseButton() const { return close_; }
 
  private:
   std::array<int, 5> sheets_{};

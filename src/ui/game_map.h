@@ -52,8 +52,6 @@ class GameMap : public Widget {
   int OnWheel(float delta) override;
   int OnMove(const WidgetPoint& pointer) override;
 
-  IconButton* ZoomButton(int i) const { return zoomButtons_[static_cast<size_t>(i)]; }
-  IconButton* PanArrow(int i) const { return arrows_[static_cast<size_t>(i)]; }
   // The arrow tags shown for a pointer at client (lx, ly).
   static int PanFlags(int32_t lx, int32_t ly, int32_t side);
   void Pan(int tag);

@@ -79,13 +79,9 @@ void LoadHudTextIds() {
 }
 
 const char* UnitActionText(int n) { return TextOf(Ids().actions.text, n); }
-const char* UnitActionHelp(int n) { return TextOf(Ids().actions.help, n); }
 const char* HudIconText(int n) { return TextOf(Ids().icons.text, n); }
 const char* HudIconHelp(int n) { return TextOf(Ids().icons.help, n); }
-const char* BottomBarButtonText(int n) { return TextOf(Ids().buttons.text, n); }
-const char* BottomBarButtonHelp(int n) { return TextOf(Ids().buttons.help, n); }
 const char* ResourceText(int n) { return TextOf(Ids().resources.text, n); }
-const char* ResourceHelp(int n) { return TextOf(Ids().resources.help, n); }
 int32_t UnitActionTextId(int n) {
   const auto& t = Ids().actions.text;
   return n >= 0 && n < static_cast<int>(t.size()) ? t[static_cast<size_t>(n)] : -1;

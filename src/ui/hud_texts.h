@@ -28,13 +28,9 @@ void LoadHudTextIds();
 
 // The texts of slot n (the text database's "MissingText" for -1); null outside the table.
 const char* UnitActionText(int n);
-const char* UnitActionHelp(int n);
 const char* HudIconText(int n);
 const char* HudIconHelp(int n);
-const char* BottomBarButtonText(int n);
-const char* BottomBarButtonHelp(int n);
 const char* ResourceText(int n);
-const char* ResourceHelp(int n);
 // The text index of a slot's key, -1 when empty or missing (tests).
 int32_t UnitActionTextId(int n);
 

@@ -37,7 +37,6 @@ class Compass : public Widget {
   void ReloadSkin() override;
   int Draw(const WidgetPoint* origin) override;
   int OnButton(int button, int pressed, int x, int y) override;
-  bool IsFolded() const { return folded_; }
   int Scale() const { return scale_; }
   // The camera's heading as the compass turns with it.
   static float Heading();
@@ -114,7 +113,6 @@ class IconGrid : public Widget {
   int OnWheel(float) override { return 1; }
   int OnMove(const WidgetPoint&) override { return 1; }
   int Draw(const WidgetPoint* origin) override;
-  int Columns() const { return columns_; }
   int Rows() const { return rows_; }
 
  private:

@@ -37,6 +37,7 @@ class ListBox : public Widget {
   int GetSelection() const;
   // Ignored unless below the count.
   void SetSelection(int index);
+  // Scaled and spaced item text; kept with the list's settings, no screen scales a list yet.
   void SetTextScale(float x, float y, float spacing);
   bool IsDroppedDown() const { return (boxFlags & kListDroppedDown) != 0; }
   // Puts a dropped-down box back into its parent without choosing (a parent that goes or

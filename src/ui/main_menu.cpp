@@ -85,7 +85,6 @@ class MenuEntryBuilder {
 
   int Kind() const { return kind_; }
   const std::string& Name() const { return name_; }
-  bool Taken() const { return taken_; }
   // Hands the untaken kept widget over to another owner.
   Widget* ReleaseKept() {
     if (!kept_ || taken_) return nullptr;

@@ -44,10 +44,6 @@ class MenuList : public MenuItem {
   void SaveChoice();
   const std::optional<std::string>& BoundFile() const { return path_; }
   void SetAlignment(uint32_t word) { alignment = word; }
-  void SetScale(float x, float y) {
-    scaleX = x;
-    scaleY = y;
-  }
 
   MenuCallbackCall selectCallback;
   ArgbColor normalColor = 0x80404040u;

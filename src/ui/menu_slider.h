@@ -28,7 +28,6 @@ class MenuSlider : public MenuItem {
   // The same without the change callback (another control's value shown on this slider).
   void ShowValue(float value);
   float Value() const { return value_; }
-  float Minimum() const { return minimum_; }
   float Maximum() const { return maximum_; }
   float Step() const { return step_; }
   // Null unbinds; otherwise the file's first line is applied as a number.

@@ -40,7 +40,6 @@ class QuickIconsPanel : public Widget {
   int Count() const { return static_cast<int>(entries_.size()); }
   // The building of column i, null when it is gone.
   Entity* Building(int column) const;
-  int Drag() const { return drag_; }
   // The cell of a point in screen pixels: column from the left edge, row up from the bottom.
   void CellAt(int32_t x, int32_t y, int& column, int& row) const;
 

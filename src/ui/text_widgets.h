@@ -17,10 +17,6 @@ constexpr int kAlignStart = 1;
 constexpr int kAlignEnd = 2;
 constexpr int kAlignBlockStart = 3;
 constexpr int kAlignBlockEnd = 4;
-// An alignment word: horizontal code in bits 0-2, vertical in bits 3-5.
-constexpr uint32_t MakeAlignment(int horizontal, int vertical) {
-  return (static_cast<uint32_t>(horizontal) & 7u) | ((static_cast<uint32_t>(vertical) & 7u) << 3);
-}
 inline int HorizontalAlignment(uint32_t word) { return static_cast<int>(word & 7u); }
 inline int VerticalAlignment(uint32_t word) { return static_cast<int>((word >> 3) & 7u); }
 
@@ -90,6 +86,7 @@ class StaticText : public Widget {
   // Copies; null clears.
   void SetText(const char* text);
   const char* Text() const { return text_ ? text_->c_str() : nullptr; }
+  // Scaled and spaced text; kept with the text widgets' settings, no screen scales a static text yet.
   void SetTextScale(float x, float y, float spacing);
 
   bool groupFrame;

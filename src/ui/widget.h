@@ -137,7 +137,6 @@ class Widget {
   void SetHelpText(const char* text);
   const char* HelpText() const { return helpText_ ? helpText_->c_str() : nullptr; }
   void SetHelpColor(ArgbColor color) { helpColor_ = color; }
-  ArgbColor HelpColor() const { return helpColor_; }
   void SetIcon(IconId id) { icon_ = id; }
   IconId Icon() const { return icon_; }
   void SetTexture(int index) { texture_ = index; }

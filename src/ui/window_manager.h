@@ -93,11 +93,9 @@ class WindowManager {
   void SetHideTooltipOnHover(bool on) { hideTooltipOnHover_ = on; }
   bool HidesTooltipOnHover() const { return hideTooltipOnHover_; }
   TooltipLabel* Tooltip() const { return tooltip_.get(); }
-  float HoverStartTime() const { return hoverStart_; }
 
   // The briefing player suppresses the whole interface while it runs.
   void SetInterfaceSuppressed(bool on) { suppressed_ = on; }
-  bool InterfaceSuppressed() const { return suppressed_; }
 
   // ------------------------------------------------------------ help popups and highlighting
   // Every window's and every direct child's open help popup to the front.
@@ -124,7 +122,6 @@ class WindowManager {
   int GetCursorHeight() const;
   WidgetPoint GetCursorImagePos();
   void SetCursorOutline(bool on) { refusedOverlay_ = on; }
-  bool CursorOutline() const { return refusedOverlay_; }
   void ShowPointer(bool show);
   bool PointerShown() const { return pointerShown_; }
   void UpdateGameCursor();

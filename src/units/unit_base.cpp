@@ -239,7 +239,6 @@ int UnitBase::InitModels() {
 
 // ---------------------------------------------------------------- base bodies
 
-void UnitBase::Reserved1(int32_t) {}
 void UnitBase::AfterAttackStep(float) {}
 void UnitBase::AfterMoveStep(float) {}
 void UnitBase::ComputeMoveRange() { state->arcWord = kAllAxes; }
@@ -252,9 +251,6 @@ int32_t UnitBase::RTFindRangeStart() { return 0; }
 int32_t UnitBase::RTFindRangeRun1() { return 0; }
 int32_t UnitBase::RTFindRangeRun2() { return 0; }
 int32_t UnitBase::GetArrivalDirection(int32_t, int32_t) { return 200; }
-void UnitBase::Reserved2(int32_t, int32_t, int32_t) {}
-void UnitBase::Reserved3(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void UnitBase::Reserved4(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 void UnitBase::BuildMoveFootprint(const UnitTemplate*) {}
 void UnitBase::BuildExitFootprint(const UnitTemplate*) {}
 

@@ -64,7 +64,6 @@ class UnitBase : public Entity {
   // The firing moment of an attack: the shot effect of the template's weapon for the target's
   // unit type; the fire phase lasts at least as long as the effect.
   virtual void Fire(float time, EntityID target);
-  virtual void Reserved1(int32_t value);
   // Empty hooks the movement kinds' Update calls after each attack and movement step.
   virtual void AfterAttackStep(float time);
   // 0 while an attack plays (the sample filled), -1 when none plays.
@@ -122,10 +121,10 @@ class UnitBase : public Entity {
   virtual int32_t RTWaitEndUnitAction();
   // The arrival facing of the best way into the cell of (x, z); 200 when unreachable.
   virtual int32_t GetArrivalDirection(int32_t x, int32_t z);
-  // The move range and the footprint painted into a texture for the interface.
+  // The move range and the footprint painted into a texture for the interface (no screen shows the
+  // footprint yet, so nothing calls DrawFootprint).
   virtual void DrawMoveRange(int32_t texture);
   virtual void DrawFootprint(int32_t facing, int32_t texture);
-  virtual void Reserved2(int32_t a, int32_t b, int32_t c);
   // The position searches of the computer player.
   virtual void RTFindTransporters();
   virtual bool RTFindPositionNear(Entity* target, int32_t squaredDistance, bool inside);
@@ -133,8 +132,6 @@ class UnitBase : public Entity {
   virtual void RTFindTargetPosition(Entity* target, int32_t& outX, int32_t& outZ, int32_t& outFacing);
   // Hands the sighting lists to the owner's visibility and the attackers to the combat.
   virtual void PublishSightings();
-  virtual void Reserved3(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
-  virtual void Reserved4(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
   virtual void BuildMoveFootprint(const UnitTemplate* unitTemplate);
   virtual void BuildExitFootprint(const UnitTemplate* unitTemplate);
   // Point the four move buffers at the owner's set or at the shared set.

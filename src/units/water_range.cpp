@@ -226,8 +226,6 @@ void WaterUnit::VisitMoveCellCounted(int32_t facing, int32_t previous, int32_t r
   }
 }
 
-void WaterUnit::NoOp() {}
-
 void WaterUnit::ComputeMoveRange() {
   SetCurrentRangeUnit(this);
   MoveBufferSet& buffers = MoveBuffers();

@@ -62,7 +62,6 @@ class WaterUnit : public UnitBase {
   // nothing).
   virtual void TurnInPlace(int32_t column, int32_t row, int32_t facing, int32_t reservedA, int32_t reservedB,
                            uint16_t actionTenths, uint16_t energyTenths);
-  virtual void NoOp();
 
   // The model nodes whose emitters spray while the ship moves, null-terminated; set by the
   // classes that have them.

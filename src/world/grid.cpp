@@ -232,12 +232,12 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
   steepness_overlay_ = 0;
   steepness_texture = crTGet(kTextures, "steepness", kCrGroupMissionA);
 
-  // 2.
+  // 2. The start in the log, and the first step of the loading bar.
   LogGeneral("Grid::Grid: start\n");
   LogGeneral("Grid::Grid: general initialization\n");
   LoadingStep();
 
-  // 3.
+  // 3. The display state: shadows, sky, detail textures, and empty texture, ray and snow tables.
   shadow_size_ = 0;
   texture_filter_ = 0;
   setup_shadow_cache(0, 0, 0, 0);
@@ -252,34 +252,34 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
   cell_overlay_mode_ = 0;
   LoadingStep();
 
-  // 4.
+  // 4. Where the mission, the data and the tile set's tiles and overlays are read from.
   mission_dir_ = mission_dir ? mission_dir : "";
   data_dir_ = data_dir ? data_dir : "";
   tile_set_ = tile_set && *tile_set ? tile_set : "default";
   tiles_dir_ = "data\\tiles\\" + tile_set_;
   overlays_dir_ = "data\\atiles\\" + tile_set_;
 
-  // 5.
+  // 5. The textures of the move range, the brush and the construction marks.
   move_range_texture = crTCreate(128, 128, 16, kCrGroupMissionB, kCrKindRgba, 0, 0, -1);
   brush_texture = crTGet(kLayout, "brush", kCrGroupMissionA);
   construction_texture = crTGet(kLayout, "construction", kCrGroupMissionA);
   construction_ne_texture = crTGet(kLayout, "construction_ne", kCrGroupMissionA);
   LoadingStep();
 
-  // 6.
+  // 6. The pack table and the cluster slots with their sound flags.
   init_pack_table();
   clusters_.resize(kClusterCount);
   sound_dirty_.assign(kClusterCount, 0);
   LoadingStep();
 
-  // 7-9.
+  // 7-9. Every player's isle clusters (the saved copy where one is kept), and the sea border around them.
   load_clusters();
 
-  // 10.
+  // 10. The sea clusters around the land.
   LogGeneral("Grid::Grid: generating sea clusters\n");
   generate_sea();
 
-  // 11.
+  // 11. Every loaded tile takes its heights.
   for (uint32_t cx = min_cx_; cx <= max_cx_; ++cx) {
     for (uint32_t cy = min_cy_; cy <= max_cy_; ++cy) {
       GridCluster* c = clusters_[cx * 256 + cy].get();
@@ -289,13 +289,13 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
     }
   }
 
-  // 12.
+  // 12. The range of clusters narrows from the sea border to the border units may move in.
   min_cx_ += static_cast<uint32_t>(border_[0] - move_border_[0]);
   min_cy_ += static_cast<uint32_t>(border_[1] - move_border_[1]);
   max_cx_ -= static_cast<uint32_t>(border_[2] - move_border_[2]);
   max_cy_ -= static_cast<uint32_t>(border_[3] - move_border_[3]);
 
-  // 13.
+  // 13. The render state: direction rose, water, ray, lightning and arrow textures, and the rings.
   LogGeneral("Grid::Grid: render engine initialization\n");
   init_direction_rose("data\\layout\\dirrose");
   static const char* const kWater[5] = {"ocean", "river", "lake", "shallow", "frozen"};
@@ -311,21 +311,21 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
   create_rings();
   LoadingStep();
 
-  // 14.
+  // 14. The view distance and texture filter of the display options.
   set_view_distance(ViewDistanceSetting());
   set_texture_filter(TextureFilterSetting());
 
-  // 15.
+  // 15. The isles.
   init_isles();
   LoadingStep();
 
-  // 16.
+  // 16. The sea's textures and the two moons.
   sea_env_texture = crTGet(kTextures, "sea_env", kCrGroupMissionA);
   sea_border_texture = crTGet(kTextures, "sea_border", kCrGroupMissionA);
   moons[0] = GetEntityServices().LoadAnimation("data\\objects\\sky\\Moon_01", "Moon_01.ani");
   moons[1] = GetEntityServices().LoadAnimation("data\\objects\\sky\\Moon_02", "Moon_02.ani");
 
-  // 17.
+  // 17. The frame draws this ground from now on.
   LogGeneral("Grid::Grid: done\n");
   GetFrameState().SetGround(this);
 }

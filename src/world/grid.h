@@ -454,9 +454,11 @@ class Grid final : public GridServices, public CameraGroundQuery {
   uint32_t get_view_distance() override { return static_cast<uint32_t>(view_distance_); }
   void set_view_distance(int32_t d);
   void set_texture_filter(int32_t v) { texture_filter_ = v; }
+  // The stored texture filter option; the terrain drawing reads the member itself, so nothing calls it yet.
   int32_t get_texture_filter() const { return texture_filter_; }
   WaveParams get_wave_params() override { return wave_params_; }
   WaveParams& wave_params() { return wave_params_; }
+  // The cell information overlay's mode, 0 from construction: nothing switches the overlay on, so nothing calls these.
   void set_cell_overlay_mode(int32_t v) { cell_overlay_mode_ = v; }
   int32_t get_cell_overlay_mode() const { return cell_overlay_mode_; }
   void get_world_bounds(float& x0, float& x1, float& z0, float& z1) const;
@@ -499,6 +501,7 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // ------------------------------------------------------------ conversions (no grid state)
   static void world_to_grid_int(int32_t x, int32_t z, uint32_t& gx, uint32_t& gy);
   static void grid_to_world_int(int32_t gx, int32_t gy, int32_t& x, int32_t& z);
+  // World to offset coordinates (w + 65536), beside world_to_grid; nothing converts with it yet.
   static void world_to_offset(int32_t x, int32_t z, int32_t& ox, int32_t& oz);
   // Rounded to the nearest grid point and kept within 0..16383.
   static void world_to_grid(float x, float z, uint32_t& gx, uint32_t& gy);
@@ -528,7 +531,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   TilePassInfo* get_tile_pass_info(uint32_t gx, uint32_t gy) const;
   // The visited bit of the 2 x 2 cell holding the grid point (in its cluster's 256-byte map);
   // clear_visited clears the whole byte (the four cells of that tile row). Nothing is marked,
-  // and nothing reads as marked, where no cluster is loaded.
+  // and nothing reads as marked, where no cluster is loaded. The route planners mark tiles by
+  // their search flag instead, so nothing calls these three yet.
   void mark_visited(uint32_t gx, uint32_t gy);
   bool is_visited(uint32_t gx, uint32_t gy) const;
   void clear_visited(uint32_t gx, uint32_t gy);
@@ -594,6 +598,7 @@ class Grid final : public GridServices, public CameraGroundQuery {
   };
 
   // ------------------------------------------------------------ registration
+  // Registers a new entity by its grid mode; entities register through their own grid operations, so nothing calls it.
   int insert_entity(Entity* entity);
   void register_entity(Entity* entity);
   void unregister_entity(Entity* entity);
@@ -621,7 +626,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   TextureRecord* register_overlay_texture(std::string_view name);
   // Reads "__textures__" of a folder (kept until another folder is asked for).
   void load_texture_list(const std::string& folder);
-  // The line of the current class list whose first field is the name (case-insensitive).
+  // The line of the current class list whose first field is the name (case-insensitive); the
+  // texture records find their class in the list themselves, so nothing calls it yet.
   const std::string* find_texture_line(std::string_view name) const;
   void clear_texture_tables();
   void free_texture_tables();
@@ -638,8 +644,6 @@ class Grid final : public GridServices, public CameraGroundQuery {
   bool is_cell_occupied(uint32_t cx, uint32_t cy, bool any) const;
   bool get_cell_blocker(uint32_t cx, uint32_t cy) const;
   bool is_cell_covered(uint32_t cx, uint32_t cy) const;
-  void set_steepness_overlay(bool on) { steepness_overlay_ = on ? 1 : 0; }
-  bool steepness_overlay() const { return steepness_overlay_ != 0; }
   void draw_steepness_overlay(float targetX, float targetZ);
 
   // ------------------------------------------------------------ ambient sound map
@@ -705,6 +709,7 @@ class Grid final : public GridServices, public CameraGroundQuery {
   uint32_t relight_clock = 0;  // real time x 256, set each frame by the visible set
   static uint32_t& relight_counter();
   static const float* get_texture_corners(int rotation, int mirror, uint32_t position);
+  // Writes a cell's colour; meant for the building construction, which does not colour cells yet.
   void set_cell_colour(uint32_t cx, uint32_t cy, uint8_t rgb[3]);
   void get_cell_colour(uint32_t cx, uint32_t cy, uint8_t rgb[3]) const;
   void sample_colour(float x, float z, uint8_t rgb[3]) const;
@@ -835,8 +840,6 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // below the waves.
   void draw_ground_decal(float x, float z, float width, float depth, ArgbColor colour, bool onWater, float angle,
                          float minHeight);
-  // The bucket entries of this frame's passes (tests read them back).
-  const RenderCellEntry& cell_entry(uint32_t i) const { return cell_pool_[i]; }
   uint32_t cell_pool_size() const { return static_cast<uint32_t>(cell_pool_.size()); }
 
   // ------------------------------------------------------------ the services seams

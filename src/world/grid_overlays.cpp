@@ -112,7 +112,7 @@ void Grid::draw_placement_overlay() {
   const int32_t cx = site.x, cz = site.z;
   const float hc = std::trunc(surface_height(static_cast<float>(cx), static_cast<float>(cz)));
 
-  // 2.
+  // 2. Which cells of the site take the building, and whether all of them are flat enough.
   UnitTemplate* t = game.placementTemplate;
   std::vector<uint8_t> mask(static_cast<size_t>(cellsW) * static_cast<size_t>(cellsD), 0);
   uint32_t reasons = 0;
@@ -121,7 +121,7 @@ void Grid::draw_placement_overlay() {
                                               cellsW, cellsD, game.placementMode, game.placementFacing, any, 2,
                                               &reasons);
 
-  // 3-4.
+  // 3-4. Flat overlay states, with the construction texture that says whether the rails reach.
   crMatrixMode(kCrSlotWorld);
   crLoadIdentity();
   SetFlatOverlayStates();
@@ -147,7 +147,7 @@ void Grid::draw_placement_overlay() {
     DrawModelFaded(model, 0, Vector3(static_cast<float>(cx), hc, static_cast<float>(cz)), turn, alpha);
   }
 
-  // 7.
+  // 7. The pointer says so when the player cannot pay for the building.
   if (!CanAffordBuilding(game.placementTemplate)) DrawPointerLabel(Texts().Get("war_nocreatres"));
 }
 

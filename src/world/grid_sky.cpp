@@ -311,7 +311,7 @@ void Grid::update_clouds() {
     }
   }
 
-  // 5.
+  // 5. Both layers drift with the wind.
   Drift(light_clouds, dx, dz);
   Drift(dark_clouds, dx, dz);
 }
@@ -418,7 +418,7 @@ void Grid::draw_sky() {
   const float now = GetFrameState().GameTime();
   const float daylight = light.sunIntensity;
 
-  // 1-2.
+  // 1-2. Nothing covers the sun yet; the sky draws opaque, unculled, without fog or specular.
   sun_cover = 0.0f;
   SetCachedRenderState(gfx::kRsCullMode, gfx::kCullNone);
   SetCachedRenderState(gfx::kRsFogEnable, 0);
@@ -465,7 +465,7 @@ void Grid::draw_sky() {
   }
   crEnableClipPlanes(clipMask);
 
-  // 5.
+  // 5. The sky's colours on the sun's side and the far side.
   LightColour sunSide, farSide;
   sky_colours(sunSide, farSide);
 
@@ -625,7 +625,7 @@ void Grid::draw_sky() {
   }
   crEnd(0);
 
-  // 12.
+  // 12. The clip plane off and the saved projection back.
   crEnableClipPlanes(0);
   crMatrixMode(kCrSlotProjection);
   crLoadMatrix(savedProjection);

@@ -430,12 +430,12 @@ void Grid::render_grid() {
   collect_base_cells(count, heads);
   draw_base_cells(heads);
 
-  // 3.
+  // 3. The overlay tiles over the base.
   heads.fill(kNoCellEntry);
   collect_overlay_cells(count, heads);
   draw_overlay_cells(heads);
 
-  // 4.
+  // 4. The near cells' detail texture, plain or bumped as the detail mode says.
   if (detail_distance_ > 0.0f) {
     heads.fill(kNoCellEntry);
     collect_detail_cells(count, heads);
@@ -446,7 +446,7 @@ void Grid::render_grid() {
     }
   }
 
-  // 5-6.
+  // 5-6. The land's shadows, then the cell information overlay (off while its mode is 0).
   draw_land_shadows();
   draw_cell_info();
 }

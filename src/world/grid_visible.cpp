@@ -77,7 +77,7 @@ int Grid::collect_visible() {
   std::copy(std::begin(frustum.planes), std::end(frustum.planes), std::begin(view_planes_));
   view_eye_ = Vector3(frame.CameraX(), frame.CameraY(), frame.CameraZ());
 
-  // 1-2.
+  // 1-2. The relight clock, the camera's grid cell and height, and the radius of sight in clusters.
   const float clock = frame.RealTime() * 256.0f;
   relight_clock = clock > 0.0f ? static_cast<uint32_t>(std::min(clock, 4294967040.0f)) : 0u;
   world_to_grid(view_eye_.x, view_eye_.z, camera_gx, camera_gy);
@@ -140,7 +140,7 @@ int Grid::collect_visible() {
     }
   }
 
-  // 7.
+  // 7. Every visible tile brings its render data up to date.
   for (GridTile* t = visible_tiles; t; t = t->next_visible) t->update_render_data();
   return 0;
 }
@@ -231,7 +231,7 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   }
   const float bottom = low - kBoxMargin, top = high + kBoxMargin;
 
-  // 2-3.
+  // 2-3. A block whose box lies behind a side plane of the view is not seen.
   float x = 0.0f, z = 0.0f;
   grid_to_world(c.x0 + static_cast<uint32_t>(a + h), c.y0 + static_cast<uint32_t>(b + h), x, z);
   const float half = 8.0f * static_cast<float>(h);
@@ -239,7 +239,7 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
     if (!BoxInFrontOfPlane(view_planes_[p], x, z, half, bottom, top)) return 0;
   }
 
-  // 4.
+  // 4. A block above the lowest level is tested as its four quarters.
   if (level == 2 && c.has_tiles()) {
     // The 4 x 4 tiles of the quadrant are asked for from memory before the blocks are tested:
     // the frame's drawing since the last walk has pushed them out of the caches.
@@ -282,7 +282,7 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
     }
   }
 
-  // 5.5
+  // 5.5 Seen: the tile joins the visible list with its distance.
   tile->visible_word = static_cast<int32_t>(std::min<int64_t>(q, INT32_MAX));
   tile->next_visible = visible_tiles;
   visible_tiles = tile;

@@ -360,9 +360,6 @@ TEST_F(EntityServicesTest, ClocksAreTheFramesValues) {
   EXPECT_EQ(services_.GetGameTime(), GetFrameState().GameTime());
   EXPECT_EQ(services_.GetFrameTime(), GetFrameState().GameStep());
   EXPECT_EQ(services_.GetRealTime(), GetFrameState().RealTime());
-  int32_t out = 9;
-  EXPECT_EQ(services_.ReturnZeroOut(nullptr, &out), 0);
-  EXPECT_EQ(out, 0);
 }
 
 TEST_F(EntityServicesTest, HeightsComeFromTheRunningGrid) {

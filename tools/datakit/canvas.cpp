@@ -216,12 +216,6 @@ void Canvas::TextCentred(const FontFace& face, int x0, int y0, int x1, int y1, s
   }
 }
 
-void Canvas::Paste(const Canvas& picture, int x, int y) {
-  for (int py = 0; py < picture.height(); ++py) {
-    for (int px = 0; px < picture.width(); ++px) Blend(x + px, y + py, picture.At(px, py));
-  }
-}
-
 std::string Canvas::Tga() const {
   std::vector<uint8_t> bgra;
   bgra.reserve(pixels_.size() * 4);

@@ -52,9 +52,6 @@ class Canvas {
   void TextCentred(const FontFace& face, int x0, int y0, int x1, int y1, std::string_view text, uint32_t argb,
                    uint32_t shadow = 0);
 
-  // Copies another picture's pixels (blended) with its top left corner at (x, y).
-  void Paste(const Canvas& picture, int x, int y);
-
   // A 32-bit TGA with alpha, top row first.
   std::string Tga() const;
   // The pixels as 0xAARRGGBB, rows from the top (for the icon font).

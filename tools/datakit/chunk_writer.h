@@ -26,8 +26,6 @@ class ChunkFileBuilder {
   // Writes Build() below `root` at a game path.
   bool Write(const std::string& root, std::string_view gamePath) const;
 
-  size_t chunkCount() const { return chunks_.size(); }
-
  private:
   struct Chunk {
     uint32_t key;

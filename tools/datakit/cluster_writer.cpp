@@ -129,18 +129,12 @@ ClusterBuilder& ClusterBuilder::Detail(int x, int y, uint8_t index) {
   return *this;
 }
 
-ClusterBuilder& ClusterBuilder::Without(uint32_t key) {
-  without_.push_back(key);
-  return *this;
-}
-
 ClusterBuilder& ClusterBuilder::Raw(uint32_t key, std::string body) {
   raw_.emplace_back(key, std::move(body));
   return *this;
 }
 
 std::string ClusterBuilder::Body(uint32_t key) const {
-  if (std::find(without_.begin(), without_.end(), key) != without_.end()) return {};
   for (const auto& [k, body] : raw_) {
     if (k == key) return body;
   }
@@ -200,10 +194,7 @@ std::string ClusterBuilder::Build(const std::vector<uint32_t>& order) const {
     }
   }
   ChunkFileBuilder file(kClusterType, kClusterVersion);
-  for (uint32_t key : keys) {
-    const bool left = std::find(without_.begin(), without_.end(), key) != without_.end();
-    if (!left) file.Add(key, Body(key));
-  }
+  for (uint32_t key : keys) file.Add(key, Body(key));
   return file.Build();
 }
 

@@ -46,8 +46,6 @@ class ClusterBuilder {
   ClusterBuilder& Water(int tileColumn, int tileRow, uint8_t level, int kind, int flags6to9 = 0, int flags10to17 = 0);
   ClusterBuilder& DetailNames(std::vector<std::string> names);
   ClusterBuilder& Detail(int x, int y, uint8_t index);
-  // Leaves a chunk out of the file.
-  ClusterBuilder& Without(uint32_t key);
   // Replaces the body of a chunk as given (wrong sizes for the reader's checks).
   ClusterBuilder& Raw(uint32_t key, std::string body);
 
@@ -72,7 +70,6 @@ class ClusterBuilder {
   std::vector<uint8_t> water_;
   std::vector<std::string> detailNames_;
   std::vector<uint8_t> detailMap_;
-  std::vector<uint32_t> without_;
   std::vector<std::pair<uint32_t, std::string>> raw_;
 };
 

@@ -228,14 +228,6 @@ std::vector<uint8_t> WeatherIconPixels() {
   return px;
 }
 
-std::string MakeFlatPicture(int width, int height, uint32_t argb) {
-  std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) Put(px, width, x, y, argb);
-  }
-  return Tga32(width, height, px);
-}
-
 }  // namespace kvz::datakit
 
 namespace kvz::datakit {

@@ -64,9 +64,6 @@ uint32_t IconSheetCellColour(int n);
 // bottom left and clouds in the bottom right, as the forecast cuts them by weather type.
 std::vector<uint8_t> WeatherIconPixels();
 
-// A flat TGA picture of one ARGB colour (panel backgrounds, frames, the demo's sprites).
-std::string MakeFlatPicture(int width, int height, uint32_t argb);
-
 }  // namespace kvz::datakit
 
 #include "datakit/model_writer.h"

@@ -60,17 +60,6 @@ std::string ItemListText(const std::vector<ItemListLine>& lines, const std::stri
   return out;
 }
 
-std::string ItemsFile(const std::vector<DoneItem>& items) {
-  ChunkFileBuilder file(64000, 0x10000);
-  file.AddU32s(64001, {static_cast<uint32_t>(items.size())});
-  for (const DoneItem& item : items) {
-    file.AddU32s(64002, {static_cast<uint32_t>(item.kind)});
-    file.AddU32s(64003, {static_cast<uint32_t>(item.templateName.size())});
-    file.Add(64004, item.templateName);
-  }
-  return file.Build();
-}
-
 void AddDemoTechTree(std::string_view folder, std::vector<DefNodeText>& commands) {
   using T = RequirementTerm;
   TechTreeEntry e;

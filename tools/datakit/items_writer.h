@@ -49,13 +49,6 @@ struct ItemListLine {
 };
 std::string ItemListText(const std::vector<ItemListLine>& lines, const std::string& comment = "");
 
-// An eaiitm file: its done items (kind and template name) in order.
-struct DoneItem {
-  int32_t kind = 0;
-  std::string templateName;
-};
-std::string ItemsFile(const std::vector<DoneItem>& items);
-
 }  // namespace kvz::datakit
 
 namespace kvz::datakit {

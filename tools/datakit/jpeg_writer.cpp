@@ -75,12 +75,6 @@ std::string MakeJpeg(const JpegFileSpec& spec, const std::vector<uint8_t>& pixel
   return file;
 }
 
-bool WriteJpeg(const std::string& root, std::string_view gamePath, const JpegFileSpec& spec,
-               const std::vector<uint8_t>& pixelsTopDown) {
-  const std::string file = MakeJpeg(spec, pixelsTopDown);
-  return !file.empty() && WriteGameFile(root, gamePath, file);
-}
-
 std::vector<uint8_t> JpegTestPicture(int width, int height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   for (int y = 0; y < height; ++y) {

@@ -24,10 +24,6 @@ struct JpegFileSpec {
 // sizes disagree or the compressor refuses.
 std::string MakeJpeg(const JpegFileSpec& spec, const std::vector<uint8_t>& pixelsTopDown);
 
-// Writes MakeJpeg's file below `root` at a game path.
-bool WriteJpeg(const std::string& root, std::string_view gamePath, const JpegFileSpec& spec,
-               const std::vector<uint8_t>& pixelsTopDown);
-
 // Smooth colour bands with a diagonal edge: compresses like a photograph, and a turned or
 // mirrored picture is plain to see. width x height x 3 bytes, red, green, blue, top row first.
 std::vector<uint8_t> JpegTestPicture(int width, int height);

@@ -118,12 +118,6 @@ std::string SndCacheBytes(const std::vector<std::array<uint16_t, 8>>& sets, cons
   return w.str();
 }
 
-std::string SndCacheName(int clusterX, int clusterY) {
-  char name[16];
-  std::snprintf(name, sizeof name, "snd%02x%02x", clusterX & 0xFF, clusterY & 0xFF);
-  return name;
-}
-
 // ---------------------------------------------------------------- mission.def
 
 std::string MissionDefFileText(const MissionDefFile& def) {
@@ -221,22 +215,14 @@ DefNodeText PositionCmd(int32_t x, int32_t height, int32_t z) {
   return DefCmd("position", {V::Float(x), V::Float(height), V::Float(z)});
 }
 DefNodeText DirectionCmd(int32_t facing) { return DefCmd("direction", {V::Float(facing)}); }
-DefNodeText AnimPositionCmd(float x, float y, float z) { return DefCmd("anim_position", {V::Float(x), V::Float(y), V::Float(z)}); }
 DefNodeText HealthCmd(float health) { return DefCmd("healh", {V::Float(health)}); }
 DefNodeText TransportCmd(uint32_t carrierId) { return DefCmd("transp_id", {V::Hex8(carrierId)}); }
-DefNodeText WorkStateCmd(float state) { return DefCmd("work_state", {V::Float(state)}); }
 DefNodeText BuildingDataCmd(const std::array<DefValue, 32>& values) {
   return DefCmd("building_data", std::vector<DefValue>(values.begin(), values.end()));
-}
-DefNodeText BuildingData2Cmd(const std::vector<DefValue>& values) { return DefCmd("building_data2", values); }
-DefNodeText EhqDataCmd(const std::array<DefValue, 5>& values) {
-  return DefCmd("ehq_data", std::vector<DefValue>(values.begin(), values.end()));
 }
 DefNodeText CrqDataCmd(const std::array<DefValue, 5>& values) {
   return DefCmd("crq_data", std::vector<DefValue>(values.begin(), values.end()));
 }
-DefNodeText FreeCreatorIdCmd(uint32_t id) { return DefCmd("free_creator_id", {V::Hex8(id)}); }
-DefNodeText WorkingCreatorIdCmd(uint32_t id) { return DefCmd("working_creator_id", {V::Hex8(id)}); }
 
 // ---------------------------------------------------------------- folders
 

@@ -84,7 +84,6 @@ std::string SoundsFileText(const SoundsFile& sounds);
 // A snd_cache file: the count, the sets of eight sources and the 32 x 32 cell map (padded with
 // 255 or cut to 1024 bytes), little-endian; and its name "sndXXYY" for cluster (x, y).
 std::string SndCacheBytes(const std::vector<std::array<uint16_t, 8>>& sets, const std::vector<uint8_t>& cellMap);
-std::string SndCacheName(int clusterX, int clusterY);
 
 // ---------------------------------------------------------------- mission.def
 
@@ -201,16 +200,10 @@ std::string ObjectFileText(const ObjectFile& file);
 // headquarters keys with their counts (raw values as the classes read them).
 DefNodeText PositionCmd(int32_t x, int32_t height, int32_t z);
 DefNodeText DirectionCmd(int32_t facing);
-DefNodeText AnimPositionCmd(float x, float y, float z);
 DefNodeText HealthCmd(float health);  // "healh"
 DefNodeText TransportCmd(uint32_t carrierId);  // "transp_id"
-DefNodeText WorkStateCmd(float state);
 DefNodeText BuildingDataCmd(const std::array<DefValue, 32>& values);
-DefNodeText BuildingData2Cmd(const std::vector<DefValue>& values);  // at least 4
-DefNodeText EhqDataCmd(const std::array<DefValue, 5>& values);
 DefNodeText CrqDataCmd(const std::array<DefValue, 5>& values);
-DefNodeText FreeCreatorIdCmd(uint32_t id);
-DefNodeText WorkingCreatorIdCmd(uint32_t id);
 
 // ---------------------------------------------------------------- folders
 

@@ -212,10 +212,4 @@ std::string MakeVideo(const VideoFileSpec& spec, const VideoFramePainter& painte
   return std::move(sink.bytes);
 }
 
-bool WriteVideo(const std::string& root, std::string_view gamePath, const VideoFileSpec& spec,
-                const VideoFramePainter& painter) {
-  const std::string file = MakeVideo(spec, painter);
-  return !file.empty() && WriteGameFile(root, gamePath, file);
-}
-
 }  // namespace kvz::datakit

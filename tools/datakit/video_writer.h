@@ -32,8 +32,6 @@ using VideoFramePainter = std::function<void(int index, std::vector<uint8_t>& rg
 // The file; empty when the encoders refuse what was asked. Without a painter each frame is
 // VideoTestColour(index) all over.
 std::string MakeVideo(const VideoFileSpec& spec, const VideoFramePainter& painter = {});
-bool WriteVideo(const std::string& root, std::string_view gamePath, const VideoFileSpec& spec,
-                const VideoFramePainter& painter = {});
 
 // A colour per frame number that stays far from its neighbours and from black even after lossy
 // compression: 0xRRGGBB.

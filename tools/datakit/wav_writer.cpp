@@ -141,10 +141,6 @@ std::string MakeWav(const WavSpec& spec, const std::vector<int16_t>& samples) {
   return MakeWavRaw(spec, data.str());
 }
 
-bool WriteWav(const std::string& root, std::string_view gamePath, const WavSpec& spec, const std::vector<int16_t>& samples) {
-  return WriteGameFile(root, gamePath, MakeWav(spec, samples));
-}
-
 std::vector<int16_t> SineWave(uint32_t frames, int channels, uint32_t rate, double frequency, double amplitude) {
   std::vector<int16_t> out;
   out.reserve(static_cast<size_t>(frames) * static_cast<size_t>(channels));

@@ -35,8 +35,6 @@ struct WavSpec {
 std::string MakeWav(const WavSpec& spec, const std::vector<int16_t>& samples);
 // A WAV file around sample bytes given as they are stored.
 std::string MakeWavRaw(const WavSpec& spec, std::string_view dataBytes);
-// Writes MakeWav's file below `root` at a game path.
-bool WriteWav(const std::string& root, std::string_view gamePath, const WavSpec& spec, const std::vector<int16_t>& samples);
 
 // IMA ADPCM blocks of `blockAlign` bytes for interleaved frames: each block starts with the
 // frame's value and the running step index per channel; the last block is padded with its last

@@ -62,10 +62,8 @@ ProgramImage& Image() {
 
 struct HandlerState {
   FaultFilter filter = nullptr;
-  bool installed = false;
   pid_t mainThread = 0;
   void* stack = nullptr;
-  struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
 };
 
 HandlerState& FaultHandlerState() {
@@ -109,12 +107,6 @@ void EndWithDefaultAction(int signal) {
   HandleAndUnblock(signal, SIG_DFL, 0);
   ::raise(signal);
   ::_exit(128 + signal);
-}
-
-// Puts back the handlers that installing ours replaced.
-template <size_t N>
-void PutBackHandlers(const int (&signals)[N], const struct sigaction (&previous)[N]) {
-  for (size_t i = 0; i < N; ++i) ::sigaction(signals[i], &previous[i], nullptr);
 }
 
 void Handler(int signal, siginfo_t* info, void* context) {
@@ -237,21 +229,10 @@ bool InstallFaultHandlers(FaultFilter filter) {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    ::sigaction(kSignals[i], &action, s.installed ? nullptr : &s.previous[i]);
+    ::sigaction(kSignals[i], &action, nullptr);
   }
-  s.installed = true;
   return true;
 }
-
-void RemoveFaultHandlers() {
-  HandlerState& s = FaultHandlerState();
-  if (!s.installed) return;
-  PutBackHandlers(kSignals, s.previous);
-  s.installed = false;
-  s.filter = nullptr;
-}
-
-bool FaultHandlersInstalled() { return FaultHandlerState().installed; }
 
 namespace {
 
@@ -304,14 +285,6 @@ bool InstallQuitFilter(QuitFilter filter) {
   }
   s.installed = true;
   return true;
-}
-
-void RemoveQuitFilter() {
-  QuitState& s = QuitFilterState();
-  if (!s.installed) return;
-  PutBackHandlers(kQuitSignals, s.previous);
-  s.installed = false;
-  s.filter.store(nullptr);
 }
 
 bool InProgramFile(uintptr_t address) {

@@ -54,9 +54,6 @@ using FaultFilter = void (*)(const FaultInfo& fault);
 // remembered as the main thread. A second fault while the filter runs writes one line
 // "Exception (1) 0x%08x at 0x%08x\n" to standard error and ends the process with _exit.
 bool InstallFaultHandlers(FaultFilter filter);
-// Puts the default actions back.
-void RemoveFaultHandlers();
-bool FaultHandlersInstalled();
 
 // The watch over a step of the fault report that may wait on a lock: looking a source line up,
 // formatting, logging and saving allocate and lock, and a fault that interrupted the faulting
@@ -78,8 +75,6 @@ using QuitFilter = void (*)(int signal);
 // close), nothing for an ignored signal, or the signal's default action (the process ends by
 // it). Installing again only changes the filter.
 bool InstallQuitFilter(QuitFilter filter);
-// Puts the earlier handlers back.
-void RemoveQuitFilter();
 
 // An address in memory as an address of the program file: the load address of a
 // position-independent program is subtracted (the numbers nm and addr2line use), so that an

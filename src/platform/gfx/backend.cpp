@@ -193,7 +193,6 @@ bool Backend::HasGraphicsContext() const { return core_->renderer->HasContext();
 const DeviceDescription& Backend::Description() const { return core_->description; }
 CallLog& Backend::Calls() { return core_->log; }
 void Backend::SetRecording(bool on) { core_->recording = on; }
-bool Backend::IsRecording() const { return core_->recording; }
 
 void Backend::InjectFailure(FailureRule rule) {
   core_->rules.push_back(detail::ActiveRule{std::move(rule), 0, 0});

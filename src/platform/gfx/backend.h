@@ -135,7 +135,6 @@ class Backend {
   // The call log. The recording back end records from the start; the OpenGL one on request.
   CallLog& Calls();
   void SetRecording(bool on);
-  bool IsRecording() const;
 
   void InjectFailure(FailureRule rule);
   void ClearFailures();

@@ -154,12 +154,6 @@ HResult VertexBufferImpl::Unlock() {
   return t.Done(kOk);
 }
 
-HResult VertexBufferImpl::GetVertexBufferDesc(VertexBufferDesc* out) {
-  if (!out) return kErrInvalidParams;
-  *out = desc_;
-  return kOk;
-}
-
 // ---------------------------------------------------------------- 3D object
 
 Direct3DImpl::Direct3DImpl(std::shared_ptr<Core> core, size_t driver)

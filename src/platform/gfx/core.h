@@ -260,7 +260,6 @@ class DeviceContextImpl final : public DeviceContext {
  public:
   explicit DeviceContextImpl(SurfaceImpl* s) : surface_(s) {}
   ~DeviceContextImpl() override = default;
-  Surface* TargetSurface() const override;
   SurfaceImpl* surface() const { return surface_; }
 
  private:
@@ -280,7 +279,6 @@ class SurfaceImpl final : public Surface {
   HResult Unlock(const Rect* rect) override;
   HResult GetAttachedSurface(const SurfaceCaps& caps, Ref<Surface>* out) override;
   HResult AddAttachedSurface(Surface* surface) override;
-  HResult DeleteAttachedSurface(uint32_t flags, Surface* surface) override;
   HResult SetClipper(Clipper* clipper) override;
   HResult Blt(const Rect* dest, Surface* source, const Rect* sourceRect, uint32_t flags,
               const BltFx* fx) override;
@@ -373,7 +371,6 @@ class VertexBufferImpl final : public Counted<VertexBuffer> {
                    const VertexLayout& layout);
   HResult Lock(uint32_t flags, void** data, uint32_t* size) override;
   HResult Unlock() override;
-  HResult GetVertexBufferDesc(VertexBufferDesc* out) override;
 
   const VertexBufferDesc& desc() const { return desc_; }
   const VertexLayout& layout() const { return layout_; }
@@ -405,7 +402,6 @@ class DeviceImpl final : public Counted<Device> {
 
   HResult GetCaps(DeviceDesc* out) override;
   HResult EnumTextureFormats(PixelFormatCallback callback, void* context) override;
-  HResult GetRenderTarget(Ref<Surface>* out) override;
   HResult BeginScene() override;
   HResult EndScene() override;
   HResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t argb, float z,
@@ -421,7 +417,6 @@ class DeviceImpl final : public Counted<Device> {
   HResult SetViewport(const Viewport& viewport) override;
   HResult GetViewport(Viewport* out) override;
   HResult SetClipPlane(uint32_t index, const float* plane) override;
-  HResult GetClipPlane(uint32_t index, float* plane) override;
   HResult DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices,
                         uint32_t vertexCount, uint32_t flags) override;
   HResult DrawIndexedPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices,

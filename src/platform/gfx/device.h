@@ -157,7 +157,6 @@ class Surface;
 // The drawing context of a surface for StretchDIBits, valid between GetDC and ReleaseDC.
 class DeviceContext {
  public:
-  virtual Surface* TargetSurface() const = 0;
 
  protected:
   virtual ~DeviceContext() = default;
@@ -179,7 +178,6 @@ class Surface : public Object {
   // chosen by the capabilities asked for; kErrNotFound when there is none.
   virtual HResult GetAttachedSurface(const SurfaceCaps& caps, Ref<Surface>* out) = 0;
   virtual HResult AddAttachedSurface(Surface* surface) = 0;
-  virtual HResult DeleteAttachedSurface(uint32_t flags, Surface* surface) = 0;
   virtual HResult SetClipper(Clipper* clipper) = 0;
   // Colour fill (kBltColorFill with fx), depth fill (kBltDepthFill) or a copy from another
   // surface, stretched when the rectangles differ in size. Null rectangles mean whole surfaces.
@@ -198,7 +196,6 @@ class VertexBuffer : public Object {
   // The whole buffer; *size receives its byte size when size is not null.
   virtual HResult Lock(uint32_t flags, void** data, uint32_t* size) = 0;
   virtual HResult Unlock() = 0;
-  virtual HResult GetVertexBufferDesc(VertexBufferDesc* out) = 0;
 };
 
 using PixelFormatCallback = bool (*)(const PixelFormat& format, void* context);
@@ -212,7 +209,6 @@ class Device : public Object {
  public:
   virtual HResult GetCaps(DeviceDesc* out) = 0;
   virtual HResult EnumTextureFormats(PixelFormatCallback callback, void* context) = 0;
-  virtual HResult GetRenderTarget(Ref<Surface>* out) = 0;
 
   virtual HResult BeginScene() = 0;
   virtual HResult EndScene() = 0;
@@ -233,7 +229,6 @@ class Device : public Object {
   virtual HResult GetViewport(Viewport* out) = 0;
   // Plane a, b, c, d in world space; index 0..5.
   virtual HResult SetClipPlane(uint32_t index, const float* plane) = 0;
-  virtual HResult GetClipPlane(uint32_t index, float* plane) = 0;
 
   virtual HResult DrawPrimitive(uint32_t primitiveType, uint32_t fvf, const void* vertices,
                                 uint32_t vertexCount, uint32_t flags) = 0;

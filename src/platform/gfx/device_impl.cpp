@@ -154,12 +154,6 @@ HResult DeviceImpl::EnumTextureFormats(PixelFormatCallback callback, void* conte
   return t.Done(kOk);
 }
 
-HResult DeviceImpl::GetRenderTarget(Ref<Surface>* out) {
-  if (!out) return kErrInvalidParams;
-  *out = Ref<Surface>(target_.get());
-  return kOk;
-}
-
 HResult DeviceImpl::CheckTarget() const {
   return target_->lost() ? kErrSurfaceLost : kOk;
 }
@@ -357,12 +351,6 @@ HResult DeviceImpl::SetClipPlane(uint32_t index, const float* plane) {
   std::memcpy(clipPlanes[index], plane, sizeof clipPlanes[index]);
   transformSerial = core_->NextSerial();
   return t.Done(kOk);
-}
-
-HResult DeviceImpl::GetClipPlane(uint32_t index, float* plane) {
-  if (index >= 6 || !plane) return kErrInvalidParams;
-  std::memcpy(plane, clipPlanes[index], sizeof clipPlanes[index]);
-  return kOk;
 }
 
 HResult DeviceImpl::Submit(Trace& t, uint32_t primitiveType, const VertexLayout& layout,

@@ -93,8 +93,6 @@ void StretchImage(const Image& dest, const Rect& destRect, const Image& source,
 
 // ---------------------------------------------------------------- surfaces
 
-Surface* DeviceContextImpl::TargetSurface() const { return surface_; }
-
 SurfaceImpl::SurfaceImpl(std::shared_ptr<Core> core, SurfaceRole role, const SurfaceDesc& desc)
     : core_(std::move(core)), corePtr_(core_.get()), root_(this), role_(role), desc_(desc) {
   objectId_ = corePtr_->nextObjectId++;
@@ -290,16 +288,6 @@ HResult SurfaceImpl::AddAttachedSurface(Surface* surface) {
   if (depth_) return t.Done(kErrSurfaceAlreadyAttached);
   if (z->width() < width() || z->height() < height()) return t.Done(kErrInvalidParams);
   depth_ = Ref<SurfaceImpl>(z);
-  C().renderer->DepthAttached(*this);
-  return t.Done(kOk);
-}
-
-HResult SurfaceImpl::DeleteAttachedSurface(uint32_t flags, Surface* surface) {
-  Trace t(C(), "DeleteAttachedSurface", objectId_);
-  t.Arg(flags).Object(surface);
-  if (HResult f = t.Injected()) return f;
-  if (!depth_ || (surface && surface != depth_.get())) return t.Done(kErrSurfaceNotAttached);
-  depth_.Reset();
   C().renderer->DepthAttached(*this);
   return t.Done(kOk);
 }

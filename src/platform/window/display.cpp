@@ -63,13 +63,6 @@ bool InitVideo() {
 
 bool VideoReady() { return VideoGlobals().ready; }
 bool HasDisplay() { return VideoGlobals().ready && VideoGlobals().display; }
-std::string VideoDriverName() { return VideoGlobals().driver; }
-
-void ShutdownVideo() {
-  VideoState& s = VideoGlobals();
-  if (s.ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  s = VideoState();
-}
 
 PictureRect FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
   PictureRect r;

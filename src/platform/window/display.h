@@ -18,9 +18,6 @@ bool InitVideo();
 bool VideoReady();
 // True when windows are shown on a desktop; false on the offscreen or dummy driver.
 bool HasDisplay();
-std::string VideoDriverName();
-// Stops SDL video. Every window must be destroyed first. Tests and the program's exit use it.
-void ShutdownVideo();
 
 // Where a picture of pw x ph pixels lies when it is shown as large as it fits on an area of
 // aw x ah pixels keeping its aspect, centred (the bars left over are black): a 640 x 480 game on

@@ -62,8 +62,6 @@ bool RegisterWindowClass(const WindowClass& windowClass) {
   return true;
 }
 
-bool IsWindowClassRegistered(std::string_view name) { return Classes().count(std::string(name)) != 0; }
-
 // ---------------------------------------------------------------- windows
 
 Window::Window() = default;

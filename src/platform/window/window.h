@@ -29,7 +29,6 @@ struct WindowClass {
 // Registers a class. Registering a name again replaces its settings, as the framework's
 // registration tolerates an existing class; false for an empty name.
 bool RegisterWindowClass(const WindowClass& windowClass);
-bool IsWindowClassRegistered(std::string_view name);
 
 struct WindowDesc {
   std::string className;  // a registered class; empty for a plain class without double clicks
