@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -748,7 +749,9 @@ class Grid final : public GridServices, public CameraGroundQuery {
     ++height_bytes_serial_;
   }
   // Whether a walk tests each tile's sight lines anew instead of taking a test of an earlier walk
-  // that provably stands for this frame's eye (a test compares both walks).
+  // that provably stands for this frame's eye, and each square against every side plane instead
+  // of leaving out the planes its parent square lies wholly in front of (a test compares both
+  // walks).
   void set_sight_reuse(bool on) { sight_reuse_ = on; }
   // How many tiles' sight tests were taken from an earlier walk.
   uint32_t sight_tests_reused() const { return sight_tests_reused_; }
@@ -1046,6 +1049,19 @@ class Grid final : public GridServices, public CameraGroundQuery {
   uint32_t sight_tests_reused_ = 0;
   // This frame's eye in grid units, set by collect_visible.
   float eye_gx_ = 0.0f, eye_gy_ = 0.0f;
+  // The side planes a square of the walk is still tested against (bit p for view plane p, 2-5),
+  // and the heights its top must not be below and its bottom not above for the others to be left
+  // out (see collect_visible_square).
+  struct SquareTests {
+    uint32_t planes = 0x3Cu;
+    float low = -std::numeric_limits<float>::infinity();
+    float high = std::numeric_limits<float>::infinity();
+  };
+  // How far in front of side plane 2 + k a square's nearest corner must compute for the squares
+  // inside it to leave the plane's test out (infinite while every square is tested anew).
+  float plane_margins_[4] = {};
+  void set_plane_margins();
+  int collect_visible_square(GridCluster& cluster, int localX, int localY, int level, SquareTests tests);
   // Whether the eye sees one of the four top corners of the tile at grid point (gx, gy) at
   // height `top` (`tile` null for a generated sea tile), as the four sight tests say.
   bool tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top);

@@ -153,6 +153,7 @@ bool Grid::tile_walk_current() const {
 
 void Grid::walk_visible_tiles(int cx, int cy, int n) {
   ++tile_walks_;
+  set_plane_margins();
   visible_tiles = nullptr;
   water_tiles.clear();
   sea_tiles.clear();
@@ -205,6 +206,33 @@ void Grid::restore_tile_walk() {
 int Grid::collect_visible_cluster(GridCluster& cluster) { return collect_visible_tiles(cluster, 0, 0, 3); }
 
 int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
+  return collect_visible_square(c, a, b, level, SquareTests{});
+}
+
+void Grid::set_plane_margins() {
+  // The plane's distance of a corner, a x + b y + c z + d, rounds by less than 4.8e-7 times
+  // |a x| + |b y| + |c z| + |d| (four roundings of the terms' sum), for corners of the world (x
+  // and z within 2^17 of 0, y within 512): a square whose nearest corner lies this far in front
+  // has every point of its column, computed, in front (see collect_visible_square).
+  for (int p = 2; p < 6; ++p) {
+    const Plane& q = view_planes_[p];
+    const float margin =
+        1e-6f * (std::fabs(q.a) * 131072.0f + std::fabs(q.b) * 512.0f + std::fabs(q.c) * 131072.0f + std::fabs(q.d));
+    plane_margins_[p - 2] = sight_reuse_ && std::isfinite(margin) ? margin : std::numeric_limits<float>::infinity();
+  }
+}
+
+// A square entirely in front of a side plane has every square inside it in front as well, so its
+// children leave that plane's test out. Exactly so: the full test of a child asks about the
+// child's corner farthest along the normal, at the child's top (the normal's y part b >= 0) or
+// bottom (b < 0); that corner lies over the parent's square, and while the child's top is not
+// below the parent's bottom and its bottom not above the parent's top, its distance is at least
+// that of the parent's nearest corner (the parent's bottom for b >= 0, its top for b < 0). The
+// parent's nearest corner computed at least the plane's margin in front, the child's corner
+// computes in front whatever the roundings of the two (set_plane_margins). The bounds of a
+// child mostly lie within its parent's; a child whose do not (a tile whose top rose with an
+// entity since the block's bounds were taken) is tested against every plane again.
+int Grid::collect_visible_square(GridCluster& c, int a, int b, int level, SquareTests tests) {
   const int h = 4 << level;
 
   // 1. The height bounds of the square.
@@ -235,8 +263,21 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   float x = 0.0f, z = 0.0f;
   grid_to_world(c.x0 + static_cast<uint32_t>(a + h), c.y0 + static_cast<uint32_t>(b + h), x, z);
   const float half = 8.0f * static_cast<float>(h);
+  if (top < tests.low || bottom > tests.high) tests = SquareTests{};
   for (int p = 2; p < 6; ++p) {
-    if (!BoxInFrontOfPlane(view_planes_[p], x, z, half, bottom, top)) return 0;
+    if ((tests.planes & (1u << p)) != 0 && !BoxInFrontOfPlane(view_planes_[p], x, z, half, bottom, top)) return 0;
+  }
+  if (level > 0) {
+    for (int p = 2; p < 6; ++p) {
+      if ((tests.planes & (1u << p)) == 0) continue;
+      const Plane& q = view_planes_[p];
+      const Vector3 nearest(q.a >= 0.0f ? x - half : x + half, q.b >= 0.0f ? bottom : top, q.c >= 0.0f ? z - half : z + half);
+      if (q.Distance(nearest) >= plane_margins_[p - 2]) {
+        tests.planes &= ~(1u << p);
+        tests.low = std::max(tests.low, bottom);
+        tests.high = std::min(tests.high, top);
+      }
+    }
   }
 
   // 4.
@@ -252,8 +293,8 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
     }
   }
   if (level > 0) {
-    return collect_visible_tiles(c, a, b, level - 1) + collect_visible_tiles(c, a + h, b, level - 1) +
-           collect_visible_tiles(c, a, b + h, level - 1) + collect_visible_tiles(c, a + h, b + h, level - 1);
+    return collect_visible_square(c, a, b, level - 1, tests) + collect_visible_square(c, a + h, b, level - 1, tests) +
+           collect_visible_square(c, a, b + h, level - 1, tests) + collect_visible_square(c, a + h, b + h, level - 1, tests);
   }
 
   // 5.1 Distance.
