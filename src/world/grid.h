@@ -1062,6 +1062,7 @@ class Grid final : public GridServices, public CameraGroundQuery {
   float plane_margins_[4] = {};
   void set_plane_margins();
   int collect_visible_square(GridCluster& cluster, int localX, int localY, int level, SquareTests tests);
+  int collect_visible_tile(GridCluster& cluster, int localX, int localY, const SquareTests& tests);
   // Whether the eye sees one of the four top corners of the tile at grid point (gx, gy) at
   // height `top` (`tile` null for a generated sea tile), as the four sight tests say.
   bool tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top);

@@ -233,29 +233,17 @@ void Grid::set_plane_margins() {
 // child mostly lie within its parent's; a child whose do not (a tile whose top rose with an
 // entity since the block's bounds were taken) is tested against every plane again.
 int Grid::collect_visible_square(GridCluster& c, int a, int b, int level, SquareTests tests) {
+  if (level == 0) return collect_visible_tile(c, a, b, tests);
   const int h = 4 << level;
 
   // 1. The height bounds of the square.
   float low = 0.0f, high = kSeaClusterTop;
-  GridTile* tile = nullptr;
   if (c.has_tiles()) {
-    const uint8_t* bounds = c.bounds;
-    switch (level) {
-      case 3:
-        break;
-      case 2:
-        bounds = c.quadrant_bounds[(a >> 5) * 2 + (b >> 5)];
-        break;
-      case 1:
-        bounds = c.block_bounds[(a >> 4) * 4 + (b >> 4)];
-        break;
-      default:
-        tile = c.tile(a >> 3, b >> 3);
-        if (tile->flags & kTileHeights) tile->update_heights();
-        break;
-    }
-    low = tile ? tile->min_height : bounds[0];
-    high = tile ? tile->top_height : bounds[1];
+    const uint8_t* bounds = level == 3 ? c.bounds
+                            : level == 2 ? c.quadrant_bounds[(a >> 5) * 2 + (b >> 5)]
+                                         : c.block_bounds[(a >> 4) * 4 + (b >> 4)];
+    low = bounds[0];
+    high = bounds[1];
   }
   const float bottom = low - kBoxMargin, top = high + kBoxMargin;
 
@@ -267,16 +255,14 @@ int Grid::collect_visible_square(GridCluster& c, int a, int b, int level, Square
   for (int p = 2; p < 6; ++p) {
     if ((tests.planes & (1u << p)) != 0 && !BoxInFrontOfPlane(view_planes_[p], x, z, half, bottom, top)) return 0;
   }
-  if (level > 0) {
-    for (int p = 2; p < 6; ++p) {
-      if ((tests.planes & (1u << p)) == 0) continue;
-      const Plane& q = view_planes_[p];
-      const Vector3 nearest(q.a >= 0.0f ? x - half : x + half, q.b >= 0.0f ? bottom : top, q.c >= 0.0f ? z - half : z + half);
-      if (q.Distance(nearest) >= plane_margins_[p - 2]) {
-        tests.planes &= ~(1u << p);
-        tests.low = std::max(tests.low, bottom);
-        tests.high = std::min(tests.high, top);
-      }
+  for (int p = 2; p < 6; ++p) {
+    if ((tests.planes & (1u << p)) == 0) continue;
+    const Plane& q = view_planes_[p];
+    const Vector3 nearest(q.a >= 0.0f ? x - half : x + half, q.b >= 0.0f ? bottom : top, q.c >= 0.0f ? z - half : z + half);
+    if (q.Distance(nearest) >= plane_margins_[p - 2]) {
+      tests.planes &= ~(1u << p);
+      tests.low = std::max(tests.low, bottom);
+      tests.high = std::min(tests.high, top);
     }
   }
 
@@ -292,13 +278,44 @@ int Grid::collect_visible_square(GridCluster& c, int a, int b, int level, Square
       }
     }
   }
-  if (level > 0) {
-    return collect_visible_square(c, a, b, level - 1, tests) + collect_visible_square(c, a + h, b, level - 1, tests) +
-           collect_visible_square(c, a, b + h, level - 1, tests) + collect_visible_square(c, a + h, b + h, level - 1, tests);
+  if (level == 1) {
+    // A block's four tiles, without a call each.
+    int found = collect_visible_tile(c, a, b, tests);
+    found += collect_visible_tile(c, a + h, b, tests);
+    found += collect_visible_tile(c, a, b + h, tests);
+    return found + collect_visible_tile(c, a + h, b + h, tests);
+  }
+  // The four quarters in this order: the list and the water words follow it.
+  int found = collect_visible_square(c, a, b, level - 1, tests);
+  found += collect_visible_square(c, a + h, b, level - 1, tests);
+  found += collect_visible_square(c, a, b + h, level - 1, tests);
+  return found + collect_visible_square(c, a + h, b + h, level - 1, tests);
+}
+
+inline int Grid::collect_visible_tile(GridCluster& c, int a, int b, const SquareTests& tests) {
+  // 1. The height bounds of the tile.
+  float low = 0.0f, high = kSeaClusterTop;
+  GridTile* tile = nullptr;
+  if (c.has_tiles()) {
+    tile = c.tile(a >> 3, b >> 3);
+    if (tile->flags & kTileHeights) tile->update_heights();
+    low = tile->min_height;
+    high = tile->top_height;
+  }
+  const float bottom = low - kBoxMargin, top = high + kBoxMargin;
+
+  // 2-3. The planes the block left out hold for the tile while its bounds meet the block's.
+  const uint32_t gx = c.x0 + static_cast<uint32_t>(a), gy = c.y0 + static_cast<uint32_t>(b);
+  const uint32_t planes = top < tests.low || bottom > tests.high ? SquareTests{}.planes : tests.planes;
+  if (planes != 0) {
+    float x = 0.0f, z = 0.0f;
+    grid_to_world(gx + 4u, gy + 4u, x, z);
+    for (int p = 2; p < 6; ++p) {
+      if ((planes & (1u << p)) != 0 && !BoxInFrontOfPlane(view_planes_[p], x, z, 32.0f, bottom, top)) return 0;
+    }
   }
 
   // 5.1 Distance.
-  const uint32_t gx = c.x0 + static_cast<uint32_t>(a), gy = c.y0 + static_cast<uint32_t>(b);
   const int64_t dx = int64_t{gx} - camera_gx + 4, dy = int64_t{gy} - camera_gy + 4;
   const int64_t dh = (int64_t{TruncToInt(bottom)} - camera_height) >> 3;
   const int64_t q = dx * dx + dy * dy + dh * dh;
