@@ -755,6 +755,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   void set_sight_reuse(bool on) { sight_reuse_ = on; }
   // How many tiles' sight tests were taken from an earlier walk.
   uint32_t sight_tests_reused() const { return sight_tests_reused_; }
+  // How many times a square of the walk left a side plane's test out of the squares inside it.
+  uint32_t plane_tests_left_out() const { return plane_tests_left_out_; }
   // How many times the tiles were walked (a still view over unchanged terrain keeps the last
   // walk's tiles and walks none).
   uint32_t tile_walks() const { return tile_walks_; }
@@ -1060,6 +1062,7 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // How far in front of side plane 2 + k a square's nearest corner must compute for the squares
   // inside it to leave the plane's test out (infinite while every square is tested anew).
   float plane_margins_[4] = {};
+  uint32_t plane_tests_left_out_ = 0;
   void set_plane_margins();
   int collect_visible_square(GridCluster& cluster, int localX, int localY, int level, SquareTests tests);
   int collect_visible_tile(GridCluster& cluster, int localX, int localY, const SquareTests& tests);

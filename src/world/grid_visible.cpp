@@ -260,6 +260,7 @@ int Grid::collect_visible_square(GridCluster& c, int a, int b, int level, Square
     const Plane& q = view_planes_[p];
     const Vector3 nearest(q.a >= 0.0f ? x - half : x + half, q.b >= 0.0f ? bottom : top, q.c >= 0.0f ? z - half : z + half);
     if (q.Distance(nearest) >= plane_margins_[p - 2]) {
+      ++plane_tests_left_out_;
       tests.planes &= ~(1u << p);
       tests.low = std::max(tests.low, bottom);
       tests.high = std::min(tests.high, top);
