@@ -1069,6 +1069,8 @@ class Grid final : public GridServices, public CameraGroundQuery {
   // Whether the eye sees one of the four top corners of the tile at grid point (gx, gy) at
   // height `top` (`tile` null for a generated sea tile), as the four sight tests say.
   bool tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top);
+  // The four sight tests of tile_corner_seen, made anew and kept in `memo` (null: not kept).
+  bool test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top, SightMemo* memo);
   // The sight test, with kReach its reach and slack as is_segment_blocked gives them.
   template <bool kReach>
   bool segment_blocked(const Vector3& s, const Vector3& e, float* per_rise, float* per_move, float* slack) const;

@@ -222,6 +222,31 @@ void Grid::set_plane_margins() {
   }
 }
 
+// A moving eye changes the sight lines of every tile, but mostly not their answers: a test that an
+// earlier walk made from a nearby eye over the same height bytes stands while the eye's move stays
+// inside the reach and slack that test found (see is_segment_blocked), so the walk takes it instead
+// of sampling the ground again. The walk's order and every other test are as before, so the list
+// is the one a walk testing every tile anew finds.
+[[gnu::always_inline]] inline bool Grid::tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top) {
+  const uint32_t column = gx >> 3, row = gy >> 3;
+  const uint32_t key = column << 16 | row;
+  SightMemo* memo = nullptr;
+  if (sight_reuse_ && view_distance_ > 0) {
+    if (sight_memo_.empty()) sight_memo_.resize(size_t{1} << 16);
+    memo = &sight_memo_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
+    if (memo->key == key && memo->serial == height_bytes_serial_ && memo->top == top) {
+      const float moved = std::fabs(eye_gx_ - memo->gx) + std::fabs(eye_gy_ - memo->gy);
+      if (moved < memo->slack && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f) {
+        ++sight_tests_reused_;
+        if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
+        return memo->corner < 4;
+      }
+    }
+  }
+  // Most tiles of a moving view take their test above, inside the walk; the sampling is apart.
+  return test_tile_corners(tile, gx, gy, top, memo);
+}
+
 // A square entirely in front of a side plane has every square inside it in front as well, so its
 // children leave that plane's test out. Exactly so: the full test of a child asks about the
 // child's corner farthest along the normal, at the child's top (the normal's y part b >= 0) or
@@ -348,28 +373,8 @@ inline int Grid::collect_visible_tile(GridCluster& c, int a, int b, const Square
   return 1;
 }
 
-// A moving eye changes the sight lines of every tile, but mostly not their answers: a test that an
-// earlier walk made from a nearby eye over the same height bytes stands while the eye's move stays
-// inside the reach and slack that test found (see is_segment_blocked), so the walk takes it instead
-// of sampling the ground again. The walk's order and every other test are as before, so the list
-// is the one a walk testing every tile anew finds.
-bool Grid::tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top) {
-  const uint32_t column = gx >> 3, row = gy >> 3;
-  const uint32_t key = column << 16 | row;
-  SightMemo* memo = nullptr;
-  if (sight_reuse_ && view_distance_ > 0) {
-    if (sight_memo_.empty()) sight_memo_.resize(size_t{1} << 16);
-    memo = &sight_memo_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
-    if (memo->key == key && memo->serial == height_bytes_serial_ && memo->top == top) {
-      const float moved = std::fabs(eye_gx_ - memo->gx) + std::fabs(eye_gy_ - memo->gy);
-      if (moved < memo->slack && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f) {
-        ++sight_tests_reused_;
-        if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
-        return memo->corner < 4;
-      }
-    }
-  }
-
+bool Grid::test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top, SightMemo* memo) {
+  const uint32_t key = (gx >> 3) << 16 | (gy >> 3);
   float wx = 0.0f, wz = 0.0f;
   grid_to_world(gx, gy, wx, wz);
   const Vector3 corners[4] = {{wx, top, wz}, {wx + 64.0f, top, wz}, {wx, top, wz + 64.0f},
