@@ -160,7 +160,7 @@ void Grid::walk_visible_tiles(int cx, int cy, int n) {
   for (int dy = -n; dy <= n; ++dy) {
     for (int dx = -n; dx <= n; ++dx) {
       GridCluster* c = clusters_[static_cast<size_t>(((cx + dx) & 255) * 256 + ((cy + dy) & 255))].get();
-      if (c) collect_visible_cluster(*c);
+      if (c) collect_visible_square(*c, 0, 0, 3, SquareTests{});
     }
   }
 }
@@ -206,6 +206,8 @@ void Grid::restore_tile_walk() {
 int Grid::collect_visible_cluster(GridCluster& cluster) { return collect_visible_tiles(cluster, 0, 0, 3); }
 
 int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
+  // Asked outside a walk, the margins are those of the planes as they are now.
+  set_plane_margins();
   return collect_visible_square(c, a, b, level, SquareTests{});
 }
 
