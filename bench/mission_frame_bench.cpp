@@ -313,6 +313,24 @@
 // the runs cost more than it saved. What the moving view still costs beside the still one: the
 // fog of every tile (about 1.4 million instructions), the sight tests left (1.3 million), the
 // walk's squares (about 1.2 million) and the cells filed anew (about 0.35 million).
+// The walk's squares, later (callgrind, the mean of every steady frame of one run, against the
+// build before): a square whose nearest corner lies a rounding margin in front of a side plane
+// leaves that plane's test out of every square inside it (while their bounds meet its own; a walk
+// with reuse off tests every square against every plane, and tests/world/grid_visible_pan_test.cpp
+// compares the two over pans), a block takes its four tiles without a call each, and a tile's kept
+// sight test is checked inside that step. The walk with its sight tests 3.22 -> 2.21 million
+// instructions a panning frame (its box tests about 0.70 -> 0.06 million); panning at 1,000 tanks
+// 15.69 -> 14.80 million, at 4,000 18.50 -> 17.61 million, still at 1,000 as before (10.86
+// million): panning over still 1.445x -> 1.363x in instructions. Timed (scripts/bench-check 5 on
+// core 3, three turns each in turns with the build before, load average 10.6-11.9 on 15
+// processors), medians of the turns: panning at 1,000 tanks 2.03 ms before and 1.99 ms after,
+// panning over still 1.74x and 1.63x, the panning frame's growth to 4,000 1.32x and 1.33x; each
+// build's turns spread over 0.3-0.5 ms with the host. What the moving view still costs beside the
+// still one: the fog of every tile for the moved eye (1.41 million instructions, and about an
+// eighth of the frame's time sampled on one core: its square roots and divisions), the sight
+// tests made anew (1.05 million: about 960 tiles a frame, 1,330 segments), the walk's tiles and
+// squares with the checks of the kept tests (about 1.15 million) and the cells filed anew (0.27
+// million).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

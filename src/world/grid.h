@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -753,10 +754,14 @@ class Grid final : public GridServices, public CameraGroundQuery {
     ++height_bytes_serial_;
   }
   // Whether a walk tests each tile's sight lines anew instead of taking a test of an earlier walk
-  // that provably stands for this frame's eye (a test compares both walks).
+  // that provably stands for this frame's eye, and each square against every side plane instead
+  // of leaving out the planes its parent square lies wholly in front of (a test compares both
+  // walks).
   void set_sight_reuse(bool on) { sight_reuse_ = on; }
   // How many tiles' sight tests were taken from an earlier walk.
   uint32_t sight_tests_reused() const { return sight_tests_reused_; }
+  // How many times a square of the walk left a side plane's test out of the squares inside it.
+  uint32_t plane_tests_left_out() const { return plane_tests_left_out_; }
   // How many times the tiles were walked (a still view over unchanged terrain keeps the last
   // walk's tiles and walks none).
   uint32_t tile_walks() const { return tile_walks_; }
@@ -1049,9 +1054,26 @@ class Grid final : public GridServices, public CameraGroundQuery {
   uint32_t sight_tests_reused_ = 0;
   // This frame's eye in grid units, set by collect_visible.
   float eye_gx_ = 0.0f, eye_gy_ = 0.0f;
+  // The side planes a square of the walk is still tested against (bit p for view plane p, 2-5),
+  // and the heights its top must not be below and its bottom not above for the others to be left
+  // out (see collect_visible_square).
+  struct SquareTests {
+    uint32_t planes = 0x3Cu;
+    float low = -std::numeric_limits<float>::infinity();
+    float high = std::numeric_limits<float>::infinity();
+  };
+  // How far in front of side plane 2 + k a square's nearest corner must compute for the squares
+  // inside it to leave the plane's test out (infinite while every square is tested anew).
+  float plane_margins_[4] = {};
+  uint32_t plane_tests_left_out_ = 0;
+  void set_plane_margins();
+  int collect_visible_square(GridCluster& cluster, int localX, int localY, int level, SquareTests tests);
+  int collect_visible_tile(GridCluster& cluster, int localX, int localY, const SquareTests& tests);
   // Whether the eye sees one of the four top corners of the tile at grid point (gx, gy) at
   // height `top` (`tile` null for a generated sea tile), as the four sight tests say.
   bool tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top);
+  // The four sight tests of tile_corner_seen, made anew and kept in `memo` (null: not kept).
+  bool test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top, SightMemo* memo);
   // The sight test, with kReach its reach and slack as is_segment_blocked gives them.
   template <bool kReach>
   bool segment_blocked(const Vector3& s, const Vector3& e, float* per_rise, float* per_move, float* slack) const;

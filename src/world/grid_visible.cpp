@@ -153,13 +153,14 @@ bool Grid::tile_walk_current() const {
 
 void Grid::walk_visible_tiles(int cx, int cy, int n) {
   ++tile_walks_;
+  set_plane_margins();
   visible_tiles = nullptr;
   water_tiles.clear();
   sea_tiles.clear();
   for (int dy = -n; dy <= n; ++dy) {
     for (int dx = -n; dx <= n; ++dx) {
       GridCluster* c = clusters_[static_cast<size_t>(((cx + dx) & 255) * 256 + ((cy + dy) & 255))].get();
-      if (c) collect_visible_cluster(*c);
+      if (c) collect_visible_square(*c, 0, 0, 3, SquareTests{});
     }
   }
 }
@@ -205,29 +206,71 @@ void Grid::restore_tile_walk() {
 int Grid::collect_visible_cluster(GridCluster& cluster) { return collect_visible_tiles(cluster, 0, 0, 3); }
 
 int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
+  // Asked outside a walk, the margins are those of the planes as they are now.
+  set_plane_margins();
+  return collect_visible_square(c, a, b, level, SquareTests{});
+}
+
+void Grid::set_plane_margins() {
+  // The plane's distance of a corner, a x + b y + c z + d, rounds by less than 4.8e-7 times
+  // |a x| + |b y| + |c z| + |d| (four roundings of the terms' sum), for corners of the world (x
+  // and z within 2^17 of 0, y within 512): a square whose nearest corner lies this far in front
+  // has every point of its column, computed, in front (see collect_visible_square).
+  for (int p = 2; p < 6; ++p) {
+    const Plane& q = view_planes_[p];
+    const float margin =
+        1e-6f * (std::fabs(q.a) * 131072.0f + std::fabs(q.b) * 512.0f + std::fabs(q.c) * 131072.0f + std::fabs(q.d));
+    plane_margins_[p - 2] = sight_reuse_ && std::isfinite(margin) ? margin : std::numeric_limits<float>::infinity();
+  }
+}
+
+// A moving eye changes the sight lines of every tile, but mostly not their answers: a test that an
+// earlier walk made from a nearby eye over the same height bytes stands while the eye's move stays
+// inside the reach and slack that test found (see is_segment_blocked), so the walk takes it instead
+// of sampling the ground again. The walk's order and every other test are as before, so the list
+// is the one a walk testing every tile anew finds.
+[[gnu::always_inline]] inline bool Grid::tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top) {
+  const uint32_t column = gx >> 3, row = gy >> 3;
+  const uint32_t key = column << 16 | row;
+  SightMemo* memo = nullptr;
+  if (sight_reuse_ && view_distance_ > 0) {
+    if (sight_memo_.empty()) sight_memo_.resize(size_t{1} << 16);
+    memo = &sight_memo_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
+    if (memo->key == key && memo->serial == height_bytes_serial_ && memo->top == top) {
+      const float moved = std::fabs(eye_gx_ - memo->gx) + std::fabs(eye_gy_ - memo->gy);
+      if (moved < memo->slack && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f) {
+        ++sight_tests_reused_;
+        if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
+        return memo->corner < 4;
+      }
+    }
+  }
+  // Most tiles of a moving view take their test above, inside the walk; the sampling is apart.
+  return test_tile_corners(tile, gx, gy, top, memo);
+}
+
+// A square entirely in front of a side plane has every square inside it in front as well, so its
+// children leave that plane's test out. Exactly so: the full test of a child asks about the
+// child's corner farthest along the normal, at the child's top (the normal's y part b >= 0) or
+// bottom (b < 0); that corner lies over the parent's square, and while the child's top is not
+// below the parent's bottom and its bottom not above the parent's top, its distance is at least
+// that of the parent's nearest corner (the parent's bottom for b >= 0, its top for b < 0). The
+// parent's nearest corner computed at least the plane's margin in front, the child's corner
+// computes in front whatever the roundings of the two (set_plane_margins). The bounds of a
+// child mostly lie within its parent's; a child whose do not (a tile whose top rose with an
+// entity since the block's bounds were taken) is tested against every plane again.
+int Grid::collect_visible_square(GridCluster& c, int a, int b, int level, SquareTests tests) {
+  if (level == 0) return collect_visible_tile(c, a, b, tests);
   const int h = 4 << level;
 
   // 1. The height bounds of the square.
   float low = 0.0f, high = kSeaClusterTop;
-  GridTile* tile = nullptr;
   if (c.has_tiles()) {
-    const uint8_t* bounds = c.bounds;
-    switch (level) {
-      case 3:
-        break;
-      case 2:
-        bounds = c.quadrant_bounds[(a >> 5) * 2 + (b >> 5)];
-        break;
-      case 1:
-        bounds = c.block_bounds[(a >> 4) * 4 + (b >> 4)];
-        break;
-      default:
-        tile = c.tile(a >> 3, b >> 3);
-        if (tile->flags & kTileHeights) tile->update_heights();
-        break;
-    }
-    low = tile ? tile->min_height : bounds[0];
-    high = tile ? tile->top_height : bounds[1];
+    const uint8_t* bounds = level == 3 ? c.bounds
+                            : level == 2 ? c.quadrant_bounds[(a >> 5) * 2 + (b >> 5)]
+                                         : c.block_bounds[(a >> 4) * 4 + (b >> 4)];
+    low = bounds[0];
+    high = bounds[1];
   }
   const float bottom = low - kBoxMargin, top = high + kBoxMargin;
 
@@ -235,8 +278,20 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   float x = 0.0f, z = 0.0f;
   grid_to_world(c.x0 + static_cast<uint32_t>(a + h), c.y0 + static_cast<uint32_t>(b + h), x, z);
   const float half = 8.0f * static_cast<float>(h);
+  if (top < tests.low || bottom > tests.high) tests = SquareTests{};
   for (int p = 2; p < 6; ++p) {
-    if (!BoxInFrontOfPlane(view_planes_[p], x, z, half, bottom, top)) return 0;
+    if ((tests.planes & (1u << p)) != 0 && !BoxInFrontOfPlane(view_planes_[p], x, z, half, bottom, top)) return 0;
+  }
+  for (int p = 2; p < 6; ++p) {
+    if ((tests.planes & (1u << p)) == 0) continue;
+    const Plane& q = view_planes_[p];
+    const Vector3 nearest(q.a >= 0.0f ? x - half : x + half, q.b >= 0.0f ? bottom : top, q.c >= 0.0f ? z - half : z + half);
+    if (q.Distance(nearest) >= plane_margins_[p - 2]) {
+      ++plane_tests_left_out_;
+      tests.planes &= ~(1u << p);
+      tests.low = std::max(tests.low, bottom);
+      tests.high = std::min(tests.high, top);
+    }
   }
 
   // 4. A block above the lowest level is tested as its four quarters.
@@ -251,13 +306,44 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
       }
     }
   }
-  if (level > 0) {
-    return collect_visible_tiles(c, a, b, level - 1) + collect_visible_tiles(c, a + h, b, level - 1) +
-           collect_visible_tiles(c, a, b + h, level - 1) + collect_visible_tiles(c, a + h, b + h, level - 1);
+  if (level == 1) {
+    // A block's four tiles, without a call each.
+    int found = collect_visible_tile(c, a, b, tests);
+    found += collect_visible_tile(c, a + h, b, tests);
+    found += collect_visible_tile(c, a, b + h, tests);
+    return found + collect_visible_tile(c, a + h, b + h, tests);
+  }
+  // The four quarters in this order: the list and the water words follow it.
+  int found = collect_visible_square(c, a, b, level - 1, tests);
+  found += collect_visible_square(c, a + h, b, level - 1, tests);
+  found += collect_visible_square(c, a, b + h, level - 1, tests);
+  return found + collect_visible_square(c, a + h, b + h, level - 1, tests);
+}
+
+inline int Grid::collect_visible_tile(GridCluster& c, int a, int b, const SquareTests& tests) {
+  // 1. The height bounds of the tile.
+  float low = 0.0f, high = kSeaClusterTop;
+  GridTile* tile = nullptr;
+  if (c.has_tiles()) {
+    tile = c.tile(a >> 3, b >> 3);
+    if (tile->flags & kTileHeights) tile->update_heights();
+    low = tile->min_height;
+    high = tile->top_height;
+  }
+  const float bottom = low - kBoxMargin, top = high + kBoxMargin;
+
+  // 2-3. The planes the block left out hold for the tile while its bounds meet the block's.
+  const uint32_t gx = c.x0 + static_cast<uint32_t>(a), gy = c.y0 + static_cast<uint32_t>(b);
+  const uint32_t planes = top < tests.low || bottom > tests.high ? SquareTests{}.planes : tests.planes;
+  if (planes != 0) {
+    float x = 0.0f, z = 0.0f;
+    grid_to_world(gx + 4u, gy + 4u, x, z);
+    for (int p = 2; p < 6; ++p) {
+      if ((planes & (1u << p)) != 0 && !BoxInFrontOfPlane(view_planes_[p], x, z, 32.0f, bottom, top)) return 0;
+    }
   }
 
   // 5.1 Distance.
-  const uint32_t gx = c.x0 + static_cast<uint32_t>(a), gy = c.y0 + static_cast<uint32_t>(b);
   const int64_t dx = int64_t{gx} - camera_gx + 4, dy = int64_t{gy} - camera_gy + 4;
   const int64_t dh = (int64_t{TruncToInt(bottom)} - camera_height) >> 3;
   const int64_t q = dx * dx + dy * dy + dh * dh;
@@ -289,28 +375,8 @@ int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   return 1;
 }
 
-// A moving eye changes the sight lines of every tile, but mostly not their answers: a test that an
-// earlier walk made from a nearby eye over the same height bytes stands while the eye's move stays
-// inside the reach and slack that test found (see is_segment_blocked), so the walk takes it instead
-// of sampling the ground again. The walk's order and every other test are as before, so the list
-// is the one a walk testing every tile anew finds.
-bool Grid::tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top) {
-  const uint32_t column = gx >> 3, row = gy >> 3;
-  const uint32_t key = column << 16 | row;
-  SightMemo* memo = nullptr;
-  if (sight_reuse_ && view_distance_ > 0) {
-    if (sight_memo_.empty()) sight_memo_.resize(size_t{1} << 16);
-    memo = &sight_memo_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
-    if (memo->key == key && memo->serial == height_bytes_serial_ && memo->top == top) {
-      const float moved = std::fabs(eye_gx_ - memo->gx) + std::fabs(eye_gy_ - memo->gy);
-      if (moved < memo->slack && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f) {
-        ++sight_tests_reused_;
-        if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
-        return memo->corner < 4;
-      }
-    }
-  }
-
+bool Grid::test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top, SightMemo* memo) {
+  const uint32_t key = (gx >> 3) << 16 | (gy >> 3);
   float wx = 0.0f, wz = 0.0f;
   grid_to_world(gx, gy, wx, wz);
   const Vector3 corners[4] = {{wx, top, wz}, {wx + 64.0f, top, wz}, {wx, top, wz + 64.0f},

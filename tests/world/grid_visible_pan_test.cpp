@@ -1,6 +1,7 @@
 // A moving eye's walk of the visible tiles takes the sight tests that an earlier walk made from a
-// nearby eye where they provably stand: over a pan of small and large moves, turns and zooms it
-// finds at every step exactly what a walk testing every tile anew finds.
+// nearby eye where they provably stand, and leaves a side plane's test out of the squares inside a
+// square wholly in front of it: over a pan of small and large moves, turns and zooms it finds at
+// every step exactly what a walk testing every tile and square anew finds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,9 +126,48 @@ TEST_F(PanningWalkTest, OverHillsTheWalkFindsWhatAFreshWalkFinds) {
   Isle(0, "maps\\isle0");
   Build();
   const uint32_t before = grid_->sight_tests_reused();
+  const uint32_t planes_before = grid_->plane_tests_left_out();
   ExpectEveryStepAsAFreshWalk(Pan(ClusterWorld(19) + 100.0f, ClusterWorld(19) - 300.0f));
   // The pan reused tests: the comparison is of the reusing walk, not of two fresh ones.
   EXPECT_GT(grid_->sight_tests_reused() - before, 1000u);
+  EXPECT_GT(grid_->plane_tests_left_out() - planes_before, 1000u);
+}
+
+// Blocks and quadrants whose bounds no longer hold their tiles' (a tile's top rises with an
+// entity standing on it, its heights come up to date, and the cluster's bounds are not taken
+// again): the tiles outside their block's bounds are tested against every plane, and the walk
+// still finds what a fresh walk finds.
+TEST_F(PanningWalkTest, TilesOutsideTheirBlocksBoundsAreTestedAgainstEveryPlane) {
+  for (int cx = 19; cx <= 21; ++cx) {
+    for (int cy = 19; cy <= 21; ++cy) {
+      datakit::ClusterBuilder b = Land(40);
+      b.Heights([cx, cy](int x, int y) {
+        const float gx = static_cast<float>(cx * 64 + x), gy = static_cast<float>(cy * 64 + y);
+        return static_cast<int>(std::clamp(120.0f + 80.0f * std::sin(gx * 0.05f) * std::cos(gy * 0.04f), 0.0f, 255.0f));
+      });
+      Cluster("maps\\isle0", cx, cy, b);
+    }
+  }
+  Isle(0, "maps\\isle0");
+  Build();
+  // Of every three blocks one's bounds lie above its tiles and one's below them; of the
+  // quadrants likewise.
+  for (int cx = 19; cx <= 21; ++cx) {
+    for (int cy = 19; cy <= 21; ++cy) {
+      GridCluster* c = grid_->get_cluster_at(cx, cy);
+      ASSERT_NE(c, nullptr);
+      ASSERT_TRUE(c->has_tiles());
+      for (int k = 0; k < 16; ++k) {
+        if (k % 3 == 0) c->block_bounds[k][0] = 250, c->block_bounds[k][1] = 255;
+        if (k % 3 == 1) c->block_bounds[k][0] = 0, c->block_bounds[k][1] = 2;
+      }
+      c->quadrant_bounds[(cx + cy) % 4][0] = 0;
+      c->quadrant_bounds[(cx + cy) % 4][1] = 1;
+    }
+  }
+  const uint32_t planes_before = grid_->plane_tests_left_out();
+  ExpectEveryStepAsAFreshWalk(Pan(ClusterWorld(19) + 100.0f, ClusterWorld(19) - 300.0f));
+  EXPECT_GT(grid_->plane_tests_left_out() - planes_before, 1000u);
 }
 
 // The demo mission's archipelago: its ridge, its lake, its shallow water and the open sea.
@@ -147,8 +187,10 @@ TEST_F(PanningWalkTest, OverTheDemoIslesTheWalkFindsWhatAFreshWalkFinds) {
   }
   ASSERT_GT(count, 0);
   const uint32_t before = grid_->sight_tests_reused();
+  const uint32_t planes_before = grid_->plane_tests_left_out();
   ExpectEveryStepAsAFreshWalk(Pan(sx / static_cast<float>(count) - 600.0f, sz / static_cast<float>(count) - 900.0f));
   EXPECT_GT(grid_->sight_tests_reused() - before, 1000u);
+  EXPECT_GT(grid_->plane_tests_left_out() - planes_before, 1000u);
 }
 
 }  // namespace
