@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "ai/ait.h"
 #include "ai/tai_group.h"
@@ -38,6 +39,11 @@ uint32_t AddClamped(uint32_t sum, int32_t amount) {
 
 class TacticalAiServices final : public ComputerPlayerServices {
  public:
+  void MakeTacticalAi(PlayerRecord& record) override {
+    auto ai = std::make_unique<AIT>();
+    record.tacticalAi = ai.get();
+    record.tacticalAiPart = std::move(ai);
+  }
   void NewGroupCommand(int player) override {
     if (AIT* ai = AiOf(player)) {
       TaiTracePlayerScope running(player);
@@ -97,9 +103,6 @@ ComputerPlayerServices& ProgramComputerPlayers() {
 
 namespace {
 
-AIT* CreateTacticalAi(int) { return new AIT(); }
-void DestroyTacticalAi(AIT* ai) { delete ai; }
-
 template <typename Visit>
 void ForComputerPlayers(Visit visit) {
   GameStateStruct& game = GetGameState();
@@ -120,13 +123,6 @@ void StartComputerPlayerAis() {
 }
 
 }  // namespace
-
-void InstallTacticalAi() {
-  InstallComputerPlayers(nullptr);
-  GameStateHooks& state = GetGameStateHooks();
-  state.createTacticalAi = CreateTacticalAi;
-  state.destroyTacticalAi = DestroyTacticalAi;
-}
 
 void InitComputerPlayers(bool freshStart) {
   StartComputerPlayerAis();

@@ -14,6 +14,7 @@
 namespace kvz {
 
 class Entity;
+class PlayerRecord;
 class TAIGroup;
 class TAIUnitList;
 
@@ -22,6 +23,9 @@ class ComputerPlayerServices {
   virtual ~ComputerPlayerServices() = default;
 
   // ------------------------------------------------------------ the tactical AI of a player
+  // A new tactical AI of the player, which the record owns from now on (its tacticalAi and
+  // tacticalAiPart); the template loading asks it for each record of the player table it makes.
+  virtual void MakeTacticalAi(PlayerRecord& record) = 0;
   // AIT::NewGroupCommand: the AI plans its alliance's turn.
   virtual void NewGroupCommand(int player) = 0;
   // AIT::CloseTurn: the end of its turn.
@@ -64,9 +68,6 @@ inline ComputerPlayerServices& ComputerPlayers() { return ServiceSeam<ComputerPl
 inline void InstallComputerPlayers(ComputerPlayerServices* players) {
   ServiceSeam<ComputerPlayerServices>::Install(players);
 }
-// Start-up: the program's computer players, the player records' tactical AI and the groups'
-// entity hooks.
-void InstallTacticalAi();
 // The program's own computer players, which the program's start-up installs.
 ComputerPlayerServices& ProgramComputerPlayers();
 // Mission start: every computer player's AI takes its player index and starts; on a fresh start

@@ -149,6 +149,7 @@ class NullScripting : public ScriptingServices {
 
 class NullEconomy : public EconomyServices {
  public:
+  void MakePlayerEconomy(PlayerRecord&) override {}  // a record without an economy
   void UpdateEconomy(int, float) override {}
   void CheckHQConnections(int) override {}
   void CreateRealTubes(int) override {}
@@ -185,6 +186,7 @@ class NullUnits : public UnitServices {
 
 class NullComputerPlayers : public ComputerPlayerServices {
  public:
+  void MakeTacticalAi(PlayerRecord&) override {}  // a record without a tactical AI
   void NewGroupCommand(int) override {}
   void CloseTurn(int) override {}
   void SetRunFlag(int, bool) override {}
