@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "ai/ait.h"
+#include "ai/eai_plan.h"
 #include "ai/tai_group.h"
 #include "ai/tai_trace.h"
+#include "ai/tube_pathfinder.h"
 #include "entities/entity.h"
 #include "entities/entity_panels.h"
 #include "entities/entity_state.h"
@@ -44,6 +46,8 @@ class TacticalAiServices final : public ComputerPlayerServices {
     record.tacticalAi = ai.get();
     record.tacticalAiPart = std::move(ai);
   }
+  std::unique_ptr<EAIPlan> MakeEaiPlan() override { return MakeEAIBuildPlan(); }
+  std::unique_ptr<TubePathfinder> MakeTubePathfinder() override { return MakeAiTubePathfinder(); }
   void NewGroupCommand(int player) override {
     if (AIT* ai = AiOf(player)) {
       TaiTracePlayerScope running(player);

@@ -8,15 +8,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/service_seam.h"
 
 namespace kvz {
 
+class EAIPlan;
 class Entity;
 class PlayerRecord;
 class TAIGroup;
 class TAIUnitList;
+class TubePathfinder;
 
 class ComputerPlayerServices {
  public:
@@ -39,6 +42,12 @@ class ComputerPlayerServices {
   virtual bool IsWorking(int player) = 0;
   virtual void RunRealTime(int player) = 0;
 
+
+  // ------------------------------------------------------------ the economic AI's parts
+  // What a player's economy makes of the economic AI: its building plan, and a pathfinder for
+  // one tube-route search; null where the computer players make none.
+  virtual std::unique_ptr<EAIPlan> MakeEaiPlan() = 0;
+  virtual std::unique_ptr<TubePathfinder> MakeTubePathfinder() = 0;
 
   // ------------------------------------------------------------ tactical-AI records
   // The record that computer player `player` keeps of an entity. Each operation does nothing

@@ -45,7 +45,6 @@
 #include "mission/scenario_script.h"
 #include "mission/state_report.h"
 #include "net/game_server.h"
-#include "net/game_server_eai.h"
 #include "net/game_server_tubes.h"
 #include "net/game_net_services.h"
 #include "platform/audio/ffmpeg_library.h"
@@ -288,7 +287,6 @@ void InstallEngineHooks() {
   InstallInterfaceHooks();
   InstallObjectFiles();
   InstallGameServerTubes();
-  InstallEconomicAi();
 }
 
 // ---------------------------------------------------------------- the application

@@ -34,7 +34,6 @@
 #include "mission/scripting_services.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
-#include "net/game_server_eai.h"
 #include "net/multiplayer_services.h"
 #include "net/multiplayer_setup.h"
 #include "net/net_context.h"
@@ -168,17 +167,21 @@ TEST(StartupWiringTest, EveryPlayerRecordGetsTheProgramsEconomyAndTacticalAiThro
   game.FreePlayerTable();
 }
 
+// The economy makes the computer players' economic AI: the program's build plan and tube
+// pathfinder; a test's computer players that make none leave the economy without them.
+TEST(StartupWiringTest, TheEconomicAiIsTheProgramsPlanAndPathfinderMadeThroughTheComputerPlayers) {
+  InstallProgramServices();
+  EXPECT_NE(dynamic_cast<EAIBuildPlan*>(MakeEAIPlan().get()), nullptr);
+  EXPECT_NE(dynamic_cast<AiTubePathfinder*>(MakeTubePathfinder().get()), nullptr);
+  test::NullComputerPlayers none;
+  InstallComputerPlayers(&none);
+  EXPECT_EQ(MakeEAIPlan(), nullptr);
+  EXPECT_EQ(MakeTubePathfinder(), nullptr);
+  InstallComputerPlayers(nullptr);
+}
+
 // With nothing installed the program's network services answer, and the game server sends
 // through its own driver, whose status and player-lost reports reach the game server.
-TEST(StartupWiringTest, TheEconomicAiIsTheProgramsPlanWithBuildingsCreatedThroughTheGameServer) {
-  InstallEAIMakers({});
-  InstallEngineHooks();
-  const EAIMakers& makers = InstalledEAIMakers();
-  EXPECT_EQ(makers.makePlan, &MakeEAIBuildPlan);
-  EXPECT_EQ(makers.makePathfinder, &MakeAiTubePathfinder);
-  EXPECT_NE(dynamic_cast<EAIBuildPlan*>(MakeEAIPlan().get()), nullptr);
-  EXPECT_NE(MakeTubePathfinder(), nullptr);
-}
 
 TEST(StartupWiringTest, TheNetworkIsTheProgramsWithTheGameServersOwnDriver) {
   InstallNet(nullptr);
