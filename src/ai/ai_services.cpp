@@ -1,7 +1,7 @@
 // The computer players as the engine reaches them: each player record's tactical AI, and the
 // groups of the AIs as the per-player tactical-AI records of the entities. A player without an
-// AI (no player table, or before the AI's hooks are installed) answers as a player that has
-// none: nothing to plan, close or run, no record.
+// AI (no player table, or a table made without the AIs) answers as a player that has none:
+// nothing to plan, close or run, no record.
 #include "ai/ai_services.h"
 
 #include <cstdint>

@@ -553,7 +553,7 @@ EdgeIconRange& GetEdgeIconRange();
 bool HudLockAllows(int32_t actionId);
 
 // Puts the game state, options, HUD slots, flags and lists back to their program-start values
-// (the player table is released without logging). The hooks stay as installed.
+// (the player table is released without logging, with what its records own).
 void ResetGameState();
 
 }  // namespace kvz

@@ -141,7 +141,7 @@ void StreamBumpEnvironment(const ConstMesh& mesh, int ring, int count, FaceOrder
 
 }  // namespace
 
-// ---------------------------------------------------------------- shared state and hooks
+// ---------------------------------------------------------------- shared state
 
 MeshDrawState& MeshDrawing() {
   static MeshDrawState state;
