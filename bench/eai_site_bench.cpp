@@ -27,6 +27,7 @@
 #include "game/game_state.h"
 #include "net/game_server.h"
 #include "platform/sys.h"
+#include "support/null_services.h"
 #include "support/server_double.h"
 #include "world/grid.h"
 
@@ -86,7 +87,7 @@ class SiteWorld {
     map.NameIsleFolders();
     grid_ = std::make_unique<Grid>("", "", "default");
     map.RestoreNoIsle(*grid_);
-    InstallEAIMakers(EAIMakers{nullptr, &MakeAiTubePathfinder});
+    InstallComputerPlayers(&pathfinders_);
 
     economy_.owner = game.Player(kSiteComputer);
     economy_.itemsNet = std::make_unique<items_net>();
@@ -109,7 +110,7 @@ class SiteWorld {
     EnergyNet::RailLength2() = 40000;
   }
   ~SiteWorld() {
-    InstallEAIMakers({});
+    InstallComputerPlayers(nullptr);
     plan_.Clear();
     economy_.itemsNet.reset();
     economy_.owner = nullptr;
@@ -132,6 +133,7 @@ class SiteWorld {
   std::string previous_;
   std::unique_ptr<Grid> grid_;
   NoBuildingServer server_;
+  test::PathfinderMakingComputerPlayers pathfinders_{&MakeAiTubePathfinder};  // and no plan
   PlayerEconomy economy_;
   EAIBuildPlan plan_;
 };

@@ -102,24 +102,28 @@ void BM_PlayerEconomyUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerEconomyUpdate)->Unit(benchmark::kMicrosecond);
 
-// The player economy installed for the life of a world: the player records made meanwhile own
-// economies, and the hooks are put back afterwards.
+// The program's player economy and the game server's tube pieces for the life of a world; each
+// record of the world's player table gets its economy (MakeEconomies).
 class InstalledEconomy {
  public:
-  InstalledEconomy() : hooks_(GetGameStateHooks()) {
-    InstallPlayerEconomy();
+  InstalledEconomy() {
+    InstallEconomy(nullptr);
     InstallGameServerTubes();
   }
   ~InstalledEconomy() {
     InstallTubeServer(nullptr);
     InstallEconomy(nullptr);
-    GetGameStateHooks() = hooks_;
   }
   InstalledEconomy(const InstalledEconomy&) = delete;
   InstalledEconomy& operator=(const InstalledEconomy&) = delete;
 
- private:
-  GameStateHooks hooks_;
+  static void MakeEconomies() {
+    for (int p = 0; p < kPlayerCount; ++p) {
+      if (PlayerRecord* record = GetGameState().Player(p); record != nullptr && record->economy == nullptr) {
+        ProgramEconomy().MakePlayerEconomy(*record);
+      }
+    }
+  }
 };
 
 // Player 0's base on a flat map of 5 x 5 clusters: an economy headquarters and 50 power plants
@@ -132,6 +136,7 @@ class TubesWorld {
   static constexpr int kPlants = 50;
 
   TubesWorld() {
+    InstalledEconomy::MakeEconomies();
     Template("bench_hq", "BHQEconomyMode", kCategoryBuilding, kTemplateEnergyNet);
     Template("bench_plant", "BPowerPlant", kCategoryBuilding, kTemplateEnergyNet);
     Template("TubeCenter", "BTubeCenter", kCategoryBuilding, 0);

@@ -212,11 +212,11 @@ class BenchPanelView : public BuildingPanelView {
 // one researchable now.
 void BM_AcademyPanel(benchmark::State& state) {
   bench::Battlefield field("bench_academy", false);
-  const GameStateHooks savedHooks = GetGameStateHooks();
-  InstallPlayerEconomy();
+  InstallEconomy(nullptr);
   GameStateStruct& game = GetGameState();
   game.playerTable.reset();
   game.AllocatePlayerTable();
+  ProgramEconomy().MakePlayerEconomy(*game.Player(0));
   game.localPlayer = 0;
   UnitTemplate* academy = AddTemplate(kCategoryBuilding, "bench_academy", "data\\bench\\academy");
   academy->className = "BAcademy";
@@ -256,7 +256,6 @@ void BM_AcademyPanel(benchmark::State& state) {
   record->economy->Clear();
   DeleteAllEntities();
   InstallEconomy(nullptr);
-  GetGameStateHooks() = savedHooks;
 }
 BENCHMARK(BM_AcademyPanel)->Unit(benchmark::kMillisecond);
 

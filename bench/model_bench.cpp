@@ -19,6 +19,7 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
+#include "render/render_device.h"
 #include "render/env_light.h"
 #include "render/math_tables.h"
 #include "render/mesh_instance.h"
@@ -38,8 +39,6 @@ struct BenchEntity {
   MeshEntityView view;
   std::unique_ptr<MeshInstance> instance;
 };
-
-int TextureFromTable(const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); }
 
 // 500 vehicles on a 25 x 20 field in front of the camera, in a scratch folder of their own.
 class ModelScene {
@@ -61,7 +60,7 @@ class ModelScene {
     }
     Cr().crTextureDepth = 32;
     Cr().fpsRounded = 60;
-    SetMeshTextureSource({&TextureFromTable, nullptr});
+    SetMeshTextureSource(&TextureTableSource());
     const datakit::SampleModel sample = datakit::BoxVehicleModel();
     if (!datakit::WriteGameFiles(folder_.string(), sample.files)) return false;
     model_ = ConstAnim::get_mission(sample.folder.c_str(), sample.aniName.c_str());
@@ -101,7 +100,7 @@ class ModelScene {
     for (PointLight& l : lights_) RemovePointLight(l);
     SetRunningGrid(nullptr);
     grid_.DestroyRings();
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     ConstAnim::release(ConstAnim::kMission);
     ConstMesh::release(ConstMesh::kMission);
     ResetBillboards();

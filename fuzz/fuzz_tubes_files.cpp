@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // inside the grid; an accepted one joins player 1's net of one run.
     kvz::GameStateStruct& game = kvz::GetGameState();
     if (game.Player(1) == nullptr) {
-      kvz::InstallPlayerEconomy();
+      kvz::InstallEconomy(nullptr);
       game.AllocatePlayerTable();
+      kvz::ProgramEconomy().MakePlayerEconomy(*game.Player(1));
     }
     game.localPlayer = 0;
     kvz::PlayerRecord* player = game.Player(1);

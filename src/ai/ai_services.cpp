@@ -1,15 +1,18 @@
 // The computer players as the engine reaches them: each player record's tactical AI, and the
 // groups of the AIs as the per-player tactical-AI records of the entities. A player without an
-// AI (no player table, or before the AI's hooks are installed) answers as a player that has
-// none: nothing to plan, close or run, no record.
+// AI (no player table, or a table made without the AIs) answers as a player that has none:
+// nothing to plan, close or run, no record.
 #include "ai/ai_services.h"
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "ai/ait.h"
+#include "ai/eai_plan.h"
 #include "ai/tai_group.h"
 #include "ai/tai_trace.h"
+#include "ai/tube_pathfinder.h"
 #include "entities/entity.h"
 #include "entities/entity_panels.h"
 #include "entities/entity_state.h"
@@ -38,6 +41,13 @@ uint32_t AddClamped(uint32_t sum, int32_t amount) {
 
 class TacticalAiServices final : public ComputerPlayerServices {
  public:
+  void MakeTacticalAi(PlayerRecord& record) override {
+    auto ai = std::make_unique<AIT>();
+    record.tacticalAi = ai.get();
+    record.tacticalAiPart = std::move(ai);
+  }
+  std::unique_ptr<EAIPlan> MakeEaiPlan() override { return MakeEAIBuildPlan(); }
+  std::unique_ptr<TubePathfinder> MakeTubePathfinder() override { return MakeAiTubePathfinder(); }
   void NewGroupCommand(int player) override {
     if (AIT* ai = AiOf(player)) {
       TaiTracePlayerScope running(player);
@@ -97,9 +107,6 @@ ComputerPlayerServices& ProgramComputerPlayers() {
 
 namespace {
 
-AIT* CreateTacticalAi(int) { return new AIT(); }
-void DestroyTacticalAi(AIT* ai) { delete ai; }
-
 template <typename Visit>
 void ForComputerPlayers(Visit visit) {
   GameStateStruct& game = GetGameState();
@@ -120,13 +127,6 @@ void StartComputerPlayerAis() {
 }
 
 }  // namespace
-
-void InstallTacticalAi() {
-  InstallComputerPlayers(nullptr);
-  GameStateHooks& state = GetGameStateHooks();
-  state.createTacticalAi = CreateTacticalAi;
-  state.destroyTacticalAi = DestroyTacticalAi;
-}
 
 void InitComputerPlayers(bool freshStart) {
   StartComputerPlayerAis();

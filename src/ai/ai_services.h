@@ -8,20 +8,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/service_seam.h"
 
 namespace kvz {
 
+class EAIPlan;
 class Entity;
+class PlayerRecord;
 class TAIGroup;
 class TAIUnitList;
+class TubePathfinder;
 
 class ComputerPlayerServices {
  public:
   virtual ~ComputerPlayerServices() = default;
 
   // ------------------------------------------------------------ the tactical AI of a player
+  // A new tactical AI of the player, which the record owns from now on (its tacticalAi and
+  // tacticalAiPart); the template loading asks it for each record of the player table it makes.
+  virtual void MakeTacticalAi(PlayerRecord& record) = 0;
   // AIT::NewGroupCommand: the AI plans its alliance's turn.
   virtual void NewGroupCommand(int player) = 0;
   // AIT::CloseTurn: the end of its turn.
@@ -35,6 +42,12 @@ class ComputerPlayerServices {
   virtual bool IsWorking(int player) = 0;
   virtual void RunRealTime(int player) = 0;
 
+
+  // ------------------------------------------------------------ the economic AI's parts
+  // What a player's economy makes of the economic AI: its building plan, and a pathfinder for
+  // one tube-route search; null where the computer players make none.
+  virtual std::unique_ptr<EAIPlan> MakeEaiPlan() = 0;
+  virtual std::unique_ptr<TubePathfinder> MakeTubePathfinder() = 0;
 
   // ------------------------------------------------------------ tactical-AI records
   // The record that computer player `player` keeps of an entity. Each operation does nothing
@@ -64,9 +77,6 @@ inline ComputerPlayerServices& ComputerPlayers() { return ServiceSeam<ComputerPl
 inline void InstallComputerPlayers(ComputerPlayerServices* players) {
   ServiceSeam<ComputerPlayerServices>::Install(players);
 }
-// Start-up: the program's computer players, the player records' tactical AI and the groups'
-// entity hooks.
-void InstallTacticalAi();
 // The program's own computer players, which the program's start-up installs.
 ComputerPlayerServices& ProgramComputerPlayers();
 // Mission start: every computer player's AI takes its player index and starts; on a fresh start

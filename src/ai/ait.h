@@ -13,6 +13,7 @@
 #include "ai/tai_containers.h"
 #include "ai/tai_group.h"
 #include "entities/entity_id.h"
+#include "game/game_state.h"
 
 namespace kvz {
 
@@ -49,7 +50,7 @@ bool AttackOrderTableBuilt();
 // Empties the table and lets the next AIT::Init build and log it again (tests).
 void ResetAttackOrderTable();
 
-class AIT {
+class AIT : public PlayerPart {
  public:
   static constexpr int kWorkStateCount = 80;  // states 1..79; 0 idle
 
@@ -57,7 +58,7 @@ class AIT {
   // and mobile headquarters flags 1, everything else 0.
   AIT();
   // Deletes the groups and building records of every isle that has clusters.
-  virtual ~AIT();
+  ~AIT() override;
   AIT(const AIT&) = delete;
   AIT& operator=(const AIT&) = delete;
 

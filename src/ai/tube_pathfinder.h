@@ -1,7 +1,7 @@
 // The economic AI's tube-route pathfinder: a step-wise best-first search over cells with eight
 // neighbours and a turn penalty, then passes that straighten the route into few long straight or
-// diagonal segments. The economy makes one per search (MakeAiTubePathfinder, installed at
-// start-up), sets its route, steps it until it is ready (11) or failed (0) and takes the route.
+// diagonal segments. The economy makes one per search (MakeAiTubePathfinder, through the
+// computer players' seam), sets its route, steps it until it is ready (11) or failed (0) and takes the route.
 //
 // The passability window (512 x 512 cells around the start of the search that filled it) is
 // program-wide: a cached site search fills it once and every tube test of that search reuses it
@@ -201,7 +201,7 @@ class AiTubePathfinder final : public TubePathfinder {
   std::unordered_map<int64_t, int32_t> farIndex_;
 };
 
-// The economy's maker of pathfinders (installed at start-up through InstallEAIMakers).
+// The economy's maker of pathfinders (the computer players' MakeTubePathfinder).
 std::unique_ptr<TubePathfinder> MakeAiTubePathfinder();
 
 }  // namespace kvz

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ai/ai_services.h"
 #include "app/app_device.h"
 #include "app/app_flags.h"
 #include "app/command_line.h"
@@ -21,7 +20,6 @@
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
-#include "economy/economy_install.h"
 #include "economy/tubes_net.h"
 #include "entities/bullet.h"
 #include "entities/entity_pass.h"
@@ -47,7 +45,6 @@
 #include "mission/scenario_script.h"
 #include "mission/state_report.h"
 #include "net/game_server.h"
-#include "net/game_server_eai.h"
 #include "net/game_server_tubes.h"
 #include "net/game_net_services.h"
 #include "platform/audio/ffmpeg_library.h"
@@ -288,12 +285,8 @@ void LoadFonts() {
 
 void InstallEngineHooks() {
   InstallInterfaceHooks();
-  InstallCameraHooks();
   InstallObjectFiles();
-  InstallPlayerEconomy();
-  InstallTacticalAi();
   InstallGameServerTubes();
-  InstallEconomicAi();
 }
 
 // ---------------------------------------------------------------- the application

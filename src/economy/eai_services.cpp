@@ -1,15 +1,11 @@
 // The economic AI's makers, installed by the program, and the slot's look-up of its producer.
 #include "economy/eai_services.h"
 
+#include "ai/ai_services.h"
 #include "entities/entity_table.h"
 
 namespace kvz {
 namespace {
-
-EAIMakers& Makers() {
-  static EAIMakers makers;
-  return makers;
-}
 
 struct KeyRow {
   int32_t typeCode;
@@ -40,16 +36,8 @@ int KeyItemSlot(int32_t typeCode, int32_t kind) {
   return -1;
 }
 
-void InstallEAIMakers(const EAIMakers& makers) { Makers() = makers; }
+std::unique_ptr<EAIPlan> MakeEAIPlan() { return ComputerPlayers().MakeEaiPlan(); }
 
-const EAIMakers& InstalledEAIMakers() { return Makers(); }
-
-std::unique_ptr<EAIPlan> MakeEAIPlan() {
-  return Makers().makePlan != nullptr ? Makers().makePlan() : nullptr;
-}
-
-std::unique_ptr<TubePathfinder> MakeTubePathfinder() {
-  return Makers().makePathfinder != nullptr ? Makers().makePathfinder() : nullptr;
-}
+std::unique_ptr<TubePathfinder> MakeTubePathfinder() { return ComputerPlayers().MakeTubePathfinder(); }
 
 }  // namespace kvz

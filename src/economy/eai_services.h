@@ -123,15 +123,9 @@ struct EAIBuildingOrder {
   uint8_t creators = 0;
 };
 
-// The makers the economy calls; the program installs them at start-up. (The plan creates its
-// buildings through the game server's seam, GameServerServices::CreateEaiBuilding.)
-struct EAIMakers {
-  std::unique_ptr<EAIPlan> (*makePlan)() = nullptr;
-  std::unique_ptr<TubePathfinder> (*makePathfinder)() = nullptr;
-};
-void InstallEAIMakers(const EAIMakers& makers);
-const EAIMakers& InstalledEAIMakers();
-// Null when nothing is installed.
+// The economic AI's plan and a tube pathfinder as the economy makes them: the computer players'
+// (ComputerPlayerServices), null where they make none. (The plan creates its buildings through
+// the game server's seam, GameServerServices::CreateEaiBuilding.)
 std::unique_ptr<EAIPlan> MakeEAIPlan();
 std::unique_ptr<TubePathfinder> MakeTubePathfinder();
 

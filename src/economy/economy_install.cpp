@@ -30,12 +30,13 @@ const EnergyNet* NetOf(int player) {
 }
 
 
-PlayerEconomy* CreateEconomy(int) { return new PlayerEconomy(); }
-void ClearEconomy(PlayerEconomy* economy) { economy->Clear(); }
-void DestroyEconomy(PlayerEconomy* economy) { delete economy; }
-
-
 }  // namespace
+
+void PlayerEconomies::MakePlayerEconomy(PlayerRecord& record) {
+  auto economy = std::make_unique<PlayerEconomy>();
+  record.economy = economy.get();
+  record.economyPart = std::move(economy);
+}
 
 void PlayerEconomies::UpdateEconomy(int player, float gameTime) {
   if (PlayerEconomy* e = EconomyOf(player)) e->Update(gameTime);
@@ -175,14 +176,6 @@ void PlayerEconomies::PurgeCreatorList(int player) {
 PlayerEconomies& ProgramEconomy() {
   static PlayerEconomies economies;
   return economies;
-}
-
-void InstallPlayerEconomy() {
-  InstallEconomy(nullptr);
-  GameStateHooks& hooks = GetGameStateHooks();
-  hooks.createEconomy = CreateEconomy;
-  hooks.clearEconomy = ClearEconomy;
-  hooks.destroyEconomy = DestroyEconomy;
 }
 
 }  // namespace kvz

@@ -1,6 +1,5 @@
-// Installs the player economy at start-up: the economy services and the player records' economy
-// objects; and the players' economies, which the code at and above
-// the economy calls directly and the layers below reach through Economy().
+// The players' economies, which the code at and above the economy calls directly and the layers
+// below reach through Economy().
 #pragma once
 
 #include <cstdint>
@@ -12,14 +11,13 @@ namespace kvz {
 
 class UnitProjection;
 
-void InstallPlayerEconomy();
-
 // The players' economies: each operation finds the player's economy object (or the building's
 // own) and does nothing, or answers none, for a player without one. The overrides answer the
 // layers below the economy through Economy(); the other operations serve only the code at and
 // above the economy, which calls them here.
 class PlayerEconomies final : public EconomyServices {
  public:
+  void MakePlayerEconomy(PlayerRecord& record) override;
   void UpdateEconomy(int player, float gameTime) override;
   void CheckHQConnections(int player) override;
   void CreateRealTubes(int player) override;

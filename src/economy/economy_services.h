@@ -16,6 +16,7 @@
 namespace kvz {
 
 class Entity;
+class PlayerRecord;
 class UnitTemplate;
 
 // One straight segment of the tube a player draws, in cells of 16 world units.
@@ -60,6 +61,9 @@ class EconomyServices {
   virtual ~EconomyServices() = default;
 
   // ------------------------------------------------------------ a player's economy
+  // A zeroed economy of the player, which the record owns from now on (its economy and
+  // economyPart); the template loading asks it for each record of the player table it makes.
+  virtual void MakePlayerEconomy(PlayerRecord& record) = 0;
   // PlayerEconomy::Update: one economy step of the player (taking the resync flag of the player
   // tick: a set flag makes this step start the economy's clock anew).
   virtual void UpdateEconomy(int player, float gameTime) = 0;

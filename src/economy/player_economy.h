@@ -12,6 +12,7 @@
 
 #include "economy/eai_services.h"
 #include "entities/entity_id.h"
+#include "game/game_state.h"
 
 namespace kvz {
 
@@ -79,10 +80,10 @@ constexpr float kOrderWait = 7.0f;
 // Steps of one route search before it is given up.
 constexpr int32_t kRouteSearchStepCap = 2000000;
 
-class PlayerEconomy {
+class PlayerEconomy : public PlayerPart {
  public:
   PlayerEconomy();
-  ~PlayerEconomy();
+  ~PlayerEconomy() override;
   PlayerEconomy(const PlayerEconomy&) = delete;
   PlayerEconomy& operator=(const PlayerEconomy&) = delete;
 

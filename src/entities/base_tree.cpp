@@ -39,6 +39,8 @@ uint32_t Darkened(uint32_t rgb, float daylight) {
 
 }  // namespace
 
+void BaseTree::DrawRecord(const Billboard& record) { DrawTree(TreeDrawContext{record.eyeOffset, record.flags}); }
+
 void BaseTree::DrawTree(const TreeDrawContext& context) {
   const UnitTemplate* t = unitTemplate;
   if (t == nullptr) return;

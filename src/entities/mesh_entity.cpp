@@ -12,20 +12,13 @@
 #include "entities/static_objects.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
+#include "game/camera.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "render/const_anim.h"
 #include "render/transparent_meshes.h"
 
 namespace kvz {
-namespace {
-
-// A tree draws its sorted record with its own operation.
-void DrawTreeRecord(Entity* entity, const Billboard& record) {
-  if (auto* tree = dynamic_cast<BaseTree*>(entity)) tree->DrawTree(TreeDrawContext{record.eyeOffset, record.flags});
-}
-
-}  // namespace
 
 void DrawEntityMesh(Entity* entity) {
   MeshEntityView view;
@@ -34,7 +27,7 @@ void DrawEntityMesh(Entity* entity) {
   }
 }
 
-bool MeshViewOf(const Entity* entity, MeshEntityView& out) {
+bool MeshViewOf(Entity* entity, MeshEntityView& out) {
   if (entity == nullptr || !entity->state) return false;
   const EntityState& s = *entity->state;
   out.model = s.model;
@@ -50,11 +43,13 @@ bool MeshViewOf(const Entity* entity, MeshEntityView& out) {
   out.overrides = s.nodeMatrixOverrides != nullptr && s.nodeMatrixOverrides->any() ? s.nodeMatrixOverrides : nullptr;
   const int32_t typeCode = entity->TypeCode();
   out.tree = typeCode == kTypeBaseTree;
+  // A tree draws its sorted record with its own operation.
+  out.recordDrawer = out.tree ? dynamic_cast<BaseTree*>(entity) : nullptr;
   out.infantry = IsInfantryTypeCode(typeCode);
   const UnitTemplate* t = entity->unitTemplate;
   out.largestExtent = t && t->footprint ? t->footprint->extent : 0;
   out.gameTime = GetFrameState().GameTime();
-  out.drawRecord = &DrawTreeRecord;
+  out.panelSlideState = static_cast<int32_t>(GetCameraState().viewZoom.state);
   return true;
 }
 

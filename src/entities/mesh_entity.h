@@ -10,7 +10,7 @@ class Entity;
 
 // The entity's drawing state, read from its state record and template; false for an entity
 // without a state record.
-bool MeshViewOf(const Entity* entity, MeshEntityView& out);
+bool MeshViewOf(Entity* entity, MeshEntityView& out);
 
 // Gives the entity a mesh instance bound to its current model, and takes it away again.
 void AttachMeshInstance(Entity* entity);

@@ -7,6 +7,7 @@
 
 #include "entities/entity.h"
 #include "render/math.h"
+#include "render/transparent_meshes.h"
 
 namespace kvz {
 
@@ -48,8 +49,10 @@ struct TreeDrawContext {
   uint32_t fog = 0;
 };
 
-class BaseTree : public StaticObject {
+class BaseTree : public StaticObject, public BillboardDrawer {
  public:
+  // Its sorted record: the tree drawn with the record's view offset and fog.
+  void DrawRecord(const Billboard& record) override;
   // Draws the tree relative to the current world matrix: fins around the trunk and a crown
   // cone, sized and tinted by its id, swaying in the wind, far side first. Nothing for a
   // template of fewer than 3 or more than 16 segments.

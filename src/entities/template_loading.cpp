@@ -5,11 +5,13 @@
 #include <array>
 #include <memory>
 
+#include "ai/ai_services.h"
 #include "base/def_grammars.h"
 #include "base/def_reader.h"
 #include "base/log_manager.h"
 #include "base/packed_file_system.h"
 #include "base/text_database.h"
+#include "economy/economy_services.h"
 #include "entities/engine_links.h"
 #include "entities/entity_class_table.h"
 #include "entities/object_creation.h"
@@ -484,7 +486,15 @@ int Prepare() {
   GetViewOrientation().counters[1] = 4;
 
   GameStateStruct& game = GetGameState();
-  game.AllocatePlayerTable();
+  if (!game.playerTable) {
+    game.AllocatePlayerTable();
+    // Each new record gets its economy and its tactical AI, player by player.
+    for (int p = 0; p < kPlayerCount; ++p) {
+      PlayerRecord& record = *game.Player(p);
+      Economy().MakePlayerEconomy(record);
+      ComputerPlayers().MakeTacticalAi(record);
+    }
+  }
   links::RestartMenuScene();
   game.appMode = AppMode::MainMenu;
   GetFrameState().quit = false;

@@ -15,7 +15,6 @@
 #include "mission/mission_services.h"
 #include "render/cr_context.h"
 #include "render/math.h"
-#include "render/mesh_instance.h"
 #include "ui/ui_services.h"
 
 namespace kvz {
@@ -443,10 +442,6 @@ void EndCameraFollowing() {
   cs.followSaved.valid = false;
   cs.flight.active = false;
   cs.flight.hold = false;
-}
-
-void InstallCameraHooks() {
-  GetMeshDrawHooks().panelSlideState = [] { return static_cast<int>(GetCameraState().viewZoom.state); };
 }
 
 void FollowMovingUnit(Entity* unit) {

@@ -127,8 +127,5 @@ void EndCameraFollowing();
 // The path movement's follow camera: with the follow mode on and the unit the only one
 // selected, a flight behind it from its template's view.
 void FollowMovingUnit(Entity* unit);
-// Start-up: the model drawing reads the view zoom's state (infantry lose detail with distance
-// only while the view is not zoomed).
-void InstallCameraHooks();
 
 }  // namespace kvz

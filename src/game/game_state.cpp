@@ -15,39 +15,21 @@ const char* const kResourceNameKeys[kResourceCount] = {
     "bm_iron", "bm_aldinium", "bm_steel", "bm_highsteel", "bm_energy", "bm_water",
 };
 
-namespace {
-
-// Plain data with no destructor work, so the hooks stay valid while records are released at
-// program exit.
-GameStateHooks g_hooks;
-
-}  // namespace
-
-GameStateHooks& GetGameStateHooks() { return g_hooks; }
-void ResetGameStateHooks() { g_hooks = GameStateHooks{}; }
-
 // ---------------------------------------------------------------- PlayerRecord
 
-PlayerRecord::PlayerRecord(int index) : index_(index) {
-  if (g_hooks.createEconomy) economy = g_hooks.createEconomy(index);
-  if (g_hooks.createTacticalAi) tacticalAi = g_hooks.createTacticalAi(index);
-  groupOrders = new GroupOrderList();
-}
+PlayerRecord::PlayerRecord(int index) : index_(index) { groupOrders = new GroupOrderList(); }
 
 PlayerRecord::~PlayerRecord() { ReleaseOwned(); }
 
 void PlayerRecord::ReleaseOwned() {
   name.clear();
   isleFolder.clear();
-  if (tacticalAi) {
-    if (g_hooks.destroyTacticalAi) g_hooks.destroyTacticalAi(tacticalAi);
-    tacticalAi = nullptr;
-  }
-  if (economy) {
-    if (g_hooks.clearEconomy) g_hooks.clearEconomy(economy);
-    if (g_hooks.destroyEconomy) g_hooks.destroyEconomy(economy);
-    economy = nullptr;
-  }
+  // The tactical AI before the economy, which it asks for items; the economy clears itself as it
+  // goes.
+  tacticalAiPart.reset();
+  tacticalAi = nullptr;
+  economyPart.reset();
+  economy = nullptr;
   delete groupOrders;
   groupOrders = nullptr;
   FreeBuffers();
@@ -55,7 +37,6 @@ void PlayerRecord::ReleaseOwned() {
 }
 
 void PlayerRecord::Reset() {
-  if (economy && g_hooks.clearEconomy) g_hooks.clearEconomy(economy);
   name.clear();
   isleFolder.clear();
   stocks[kResourceIron] = 100.0f;

@@ -167,32 +167,28 @@ enum PlayerMissionFlag : uint32_t {
   kPlayerEraseEhq = 0x80,
 };
 
-// The objects a player record creates and owns but whose classes live in the economy and AI
-// subsystems. Each subsystem installs its functions at start-up; a missing function leaves the
-// pointer null (or does nothing), so the record works before those subsystems exist. Plain
-// function pointers, so the hooks outlive every record at program exit. (The group orders are
-// the game core's own: each record makes and frees its list directly.)
-struct GameStateHooks {
-  PlayerEconomy* (*createEconomy)(int player) = nullptr;  // a zeroed economy
-  void (*clearEconomy)(PlayerEconomy* economy) = nullptr;
-  void (*destroyEconomy)(PlayerEconomy* economy) = nullptr;
-  AIT* (*createTacticalAi)(int player) = nullptr;
-  void (*destroyTacticalAi)(AIT* ai) = nullptr;
+// What a player record owns of a subsystem above the game core: the player's economy and its
+// tactical AI derive from it. The record frees them through this virtual destructor, so that
+// releasing a record needs nothing of those subsystems, also at program exit, when the records go
+// with the statics and the subsystems' services may be gone already. The subsystems make them
+// when the program prepares its player table (EconomyServices::MakePlayerEconomy,
+// ComputerPlayerServices::MakeTacticalAi); a table made without them (tests, tools) has none.
+class PlayerPart {
+ public:
+  virtual ~PlayerPart() = default;
 };
-GameStateHooks& GetGameStateHooks();
-void ResetGameStateHooks();
 
 // One player slot of the player table.
 class PlayerRecord {
  public:
-  // Creates the economy and tactical AI through the hooks, and its group orders.
+  // Makes its group orders; the economy and the tactical AI are made by their subsystems.
   explicit PlayerRecord(int index = 0);
   // Releases what the record owns without logging (program exit, tests).
   ~PlayerRecord();
   PlayerRecord(const PlayerRecord&) = delete;
   PlayerRecord& operator=(const PlayerRecord&) = delete;
 
-  // Back to the values every mission starts from.
+  // Back to the values every mission starts from (the mission loader clears the economy).
   void Reset();
   // Mission start: the player's move buffers, zero-filled.
   void AllocateBuffers();
@@ -228,9 +224,13 @@ class PlayerRecord {
   bool lost = false;
   std::vector<std::string> nameLists[2];  // per-player name lists, emptied at reset
   int32_t nextEntitySerial = 1;           // low bits of this player's next EntityID
-  PlayerEconomy* economy = nullptr;       // owned, through the hooks
-  AIT* tacticalAi = nullptr;              // owned, through the hooks
-  GroupOrderList* groupOrders = nullptr;  // owned, through the hooks
+  // The player's economy and tactical AI: those the record owns (the parts below) or a test's own.
+  PlayerEconomy* economy = nullptr;
+  AIT* tacticalAi = nullptr;
+  // The same objects as the record owns them, set with the pointers above by their makers.
+  std::unique_ptr<PlayerPart> economyPart;
+  std::unique_ptr<PlayerPart> tacticalAiPart;
+  GroupOrderList* groupOrders = nullptr;  // owned
   Entity* entityList = nullptr;           // first entity; the next in the entity's owner link
   // The move ranges of the player's units (the computer player keeps one across frames).
   std::unique_ptr<MoveBufferSet> moveBuffers;
@@ -553,7 +553,7 @@ EdgeIconRange& GetEdgeIconRange();
 bool HudLockAllows(int32_t actionId);
 
 // Puts the game state, options, HUD slots, flags and lists back to their program-start values
-// (the player table is released without logging). The hooks stay as installed.
+// (the player table is released without logging, with what its records own).
 void ResetGameState();
 
 }  // namespace kvz

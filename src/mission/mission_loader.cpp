@@ -54,6 +54,13 @@
 namespace kvz {
 namespace {
 
+// A player record back to a mission's start values, its economy cleared first (the economy
+// forgets its nets and plan before the record forgets its entities).
+void ResetPlayerRecord(int player, PlayerRecord& record) {
+  ProgramEconomy().EconomyClear(player);
+  record.Reset();
+}
+
 // The textures of a mission carry group flag 1, so that the unload releases them together.
 constexpr uint32_t kMissionTextureGroup = 1;
 // The unload releases every texture whose group flags have bit 0x1 or 0x2.
@@ -324,7 +331,7 @@ int LoadMission(const char* missionName, const char* saveFolder) {
   // Every player record reset (the network game's roles of players 0-6 are set by the network
   // start).
   for (int p = 0; p < kPlayerCount; ++p) {
-    if (PlayerRecord* record = game.Player(p)) record->Reset();
+    if (PlayerRecord* record = game.Player(p)) ResetPlayerRecord(p, *record);
   }
 
   // The mission's res file: its light, sound sources and tileset.
@@ -504,7 +511,7 @@ int UnloadMission() {
   for (int p = 0; p < kPlayerCount; ++p) {
     if (PlayerRecord* record = game.Player(p)) {
       record->name.clear();
-      record->Reset();
+      ResetPlayerRecord(p, *record);
     }
   }
   game.playerCount = 0;

@@ -1,7 +1,5 @@
-#include "net/game_server_eai.h"
-
-#include "ai/eai_plan.h"
-#include "ai/tube_pathfinder.h"
+// The economic AI's buildings, put up by the game server.
+#include "economy/eai_services.h"
 #include "net/game_server.h"
 
 namespace kvz {
@@ -20,13 +18,6 @@ Entity* GameServer::CreateEaiBuilding(const EAIBuildingOrder& order) {
   // Placed as a construction site (the record's default -1 would leave it unplaced).
   info.placement = 0;
   return CreateEntity(info);
-}
-
-void InstallEconomicAi() {
-  EAIMakers makers;
-  makers.makePlan = &MakeEAIBuildPlan;
-  makers.makePathfinder = &MakeAiTubePathfinder;
-  InstallEAIMakers(makers);
 }
 
 }  // namespace kvz

@@ -21,7 +21,7 @@ struct MeshSettings {
   std::string detailDir = kDefaultDetailDir;
   std::string envmapDir = kDefaultEnvmapDir;
   bool bumpDetail = false;
-  MeshTextureSource textures;
+  MeshTextureSource* textures = nullptr;
 };
 
 MeshSettings& Settings() {
@@ -44,9 +44,9 @@ ConstMesh* Find(int kind, const char* folder, const char* name) {
 }
 
 int GetTexture(const std::string& folder, const std::string& name, uint32_t group) {
-  const MeshTextureSource& source = Settings().textures;
-  if (name.empty() || source.get == nullptr) return -1;
-  return source.get(folder.c_str(), name.c_str(), group);
+  MeshTextureSource* source = Settings().textures;
+  if (name.empty() || source == nullptr) return -1;
+  return source->Get(folder.c_str(), name.c_str(), group);
 }
 
 // The bytes of a material chunk as a file without one would have them, so that a short chunk
@@ -64,7 +64,7 @@ std::vector<uint8_t> DefaultMaterialImage(size_t size) {
 
 }  // namespace
 
-void SetMeshTextureSource(const MeshTextureSource& source) { Settings().textures = source; }
+void SetMeshTextureSource(MeshTextureSource* source) { Settings().textures = source; }
 
 ConstMesh::ConstMesh(const char* folder, const char* name, int kind)
     : folder_(folder ? folder : ""), name_(name ? name : ""), kind_(kind) {
@@ -208,10 +208,10 @@ void ConstMesh::LoadTextures() {
   const MeshSettings& settings = Settings();
   if (!detail.empty()) {
     if (settings.bumpDetail) {
-      if (settings.textures.get_bumpmap) {
+      if (settings.textures != nullptr) {
         const std::string bump = detail + "_embm";
         mat.texture[kMeshDetailTexture] =
-            settings.textures.get_bumpmap(settings.detailDir.c_str(), bump.c_str(), group, 0, 1.0f);
+            settings.textures->GetBumpmap(settings.detailDir.c_str(), bump.c_str(), group, 0, 1.0f);
       }
     } else {
       mat.texture[kMeshDetailTexture] = GetTexture(settings.detailDir, detail, group);

@@ -84,15 +84,21 @@ struct MeshMaterial {
   bool is_opaque() const { return render_state[0] == 2 && render_state[1] == 1; }
 };
 
-// Where mesh materials get their texture indices. The renderer installs its texture table
-// here; until it does (and in tests that do not care) every texture is -1.
-struct MeshTextureSource {
+// Where mesh materials get their texture indices. The render device gives the meshes its
+// texture table (TextureTableSource) when it starts; until then (and in tests that do not care)
+// every texture is -1.
+class MeshTextureSource {
+ public:
   // (folder, name, group flags) -> texture index or -1.
-  int (*get)(const char* folder, const char* name, uint32_t group) = nullptr;
+  virtual int Get(const char* folder, const char* name, uint32_t group) = 0;
   // (folder, name, group flags, mode, height scale) -> bump-map texture index or -1.
-  int (*get_bumpmap)(const char* folder, const char* name, uint32_t group, int mode, float scale) = nullptr;
+  virtual int GetBumpmap(const char* folder, const char* name, uint32_t group, int mode, float scale) = 0;
+
+ protected:
+  ~MeshTextureSource() = default;
 };
-void SetMeshTextureSource(const MeshTextureSource& source);
+// The source of every texture loaded from now on (not owned); null: none.
+void SetMeshTextureSource(MeshTextureSource* source);
 
 class ConstMesh {
  public:

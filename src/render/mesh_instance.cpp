@@ -141,22 +141,14 @@ void StreamBumpEnvironment(const ConstMesh& mesh, int ring, int count, FaceOrder
 
 }  // namespace
 
-// ---------------------------------------------------------------- shared state and hooks
+// ---------------------------------------------------------------- shared state
 
 MeshDrawState& MeshDrawing() {
   static MeshDrawState state;
   return state;
 }
 
-MeshDrawHooks& GetMeshDrawHooks() {
-  static MeshDrawHooks hooks;
-  return hooks;
-}
-
-void ResetMeshDrawing() {
-  MeshDrawing() = MeshDrawState{};
-  GetMeshDrawHooks() = MeshDrawHooks{};
-}
+void ResetMeshDrawing() { MeshDrawing() = MeshDrawState{}; }
 
 bool IsLogoNodeName(const char* name) {
   if (name == nullptr) return false;
@@ -391,9 +383,7 @@ void MeshInstance::draw(const MeshEntityView& entityView) {
   if (context.materialMode == kMaterialOff && context.secondPass) return;
 
   state.MeshDetailFraction = 1.0f;
-  const MeshDrawHooks& hooks = GetMeshDrawHooks();
-  const int slide = hooks.panelSlideState ? hooks.panelSlideState() : 0;
-  if (entityView.infantry && slide == 0 && context.grid != nullptr) {
+  if (entityView.infantry && entityView.panelSlideState == 0 && context.grid != nullptr) {
     const float view = static_cast<float>(context.grid->get_view_distance());
     if (view > 0.0f) {
       const float r = d / view;
@@ -569,8 +559,7 @@ void MeshInstance::draw_tree_billboard(const MeshEntityView& view) {
   record->eyeOffset = offset;
   record->distance = Vector3::LengthSq(offset);
   record->texture = -1;
-  record->customDrawer = entity_;
-  record->customDraw = view.drawRecord;
+  record->customDrawer = view.recordDrawer;
 }
 
 }  // namespace kvz

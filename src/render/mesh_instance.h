@@ -16,6 +16,7 @@ class ConstAnim;
 class Entity;
 class NodeMatrixOverrides;
 struct Billboard;
+class BillboardDrawer;
 struct MeshMaterial;
 
 // What the model drawing reads of the entity it draws, gathered once per draw by the entity
@@ -35,8 +36,11 @@ struct MeshEntityView {
   bool infantry = false;     // drawn with fewer vertices with distance
   int32_t largestExtent = 0;  // of the template's footprint; 0 without one
   float gameTime = 0.0f;     // of the frame: the materials' fade and scroll cycles
-  // The entity's own drawing of its sorted record, with the record's world matrix loaded.
-  void (*drawRecord)(Entity* entity, const Billboard& record) = nullptr;
+  // The slide state of the camera's view zoom; infantry lose vertices with distance only while
+  // it is 0.
+  int32_t panelSlideState = 0;
+  // What draws the entity's sorted record (a tree's own drawing), or none.
+  BillboardDrawer* recordDrawer = nullptr;
 };
 
 // Mesh-drawing state shared by every instance: set by MeshInstance::draw for the entity being
@@ -53,14 +57,7 @@ struct MeshDrawState {
 };
 MeshDrawState& MeshDrawing();
 
-// What the model drawing asks of subsystems built later; a null function answers the default.
-struct MeshDrawHooks {
-  // The in-game panel slide state of the input handling; infantry lose vertices with distance
-  // only while it is 0.
-  int (*panelSlideState)() = nullptr;
-};
-MeshDrawHooks& GetMeshDrawHooks();
-// Puts the hooks and the shared drawing state back to their start (tests).
+// Puts the shared drawing state back to its start (tests).
 void ResetMeshDrawing();
 
 // Whether a node name begins with "logo" in any case.

@@ -14,11 +14,21 @@ namespace {
 int TextureByName(const char* folder, const char* name, uint32_t group) {
   return ::kvz::crTGet(folder ? folder : "", name ? name : "", group);
 }
-int MeshBumpmap(const char* folder, const char* name, uint32_t group, int mode, float scale) {
-  return ::kvz::crTGetBumpmap(folder ? folder : "", name ? name : "", group, mode, scale);
-}
+
+class TextureTable final : public MeshTextureSource {
+ public:
+  int Get(const char* folder, const char* name, uint32_t group) override { return TextureByName(folder, name, group); }
+  int GetBumpmap(const char* folder, const char* name, uint32_t group, int mode, float scale) override {
+    return ::kvz::crTGetBumpmap(folder ? folder : "", name ? name : "", group, mode, scale);
+  }
+};
 
 }  // namespace
+
+MeshTextureSource& TextureTableSource() {
+  static TextureTable table;
+  return table;
+}
 
 CrDriverList StandardDriverList() { return crDriverListOf(platform::gfx::DefaultDeviceDescription()); }
 
@@ -26,7 +36,7 @@ RenderDevice::RenderDevice() = default;
 RenderDevice::~RenderDevice() = default;
 
 int RenderDevice::crInit(platform::Window* window, int forceEnumeration) {
-  SetMeshTextureSource({&TextureByName, &MeshBumpmap});
+  SetMeshTextureSource(&TextureTableSource());
   return ::kvz::crInit(window, forceEnumeration);
 }
 

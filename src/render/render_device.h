@@ -7,6 +7,12 @@
 
 namespace kvz {
 
+class MeshTextureSource;
+
+// The renderer's texture table as the meshes' texture source: the one the device gives the
+// meshes when it starts (tests that draw models give it too).
+MeshTextureSource& TextureTableSource();
+
 class RenderDevice : public RenderServices {
  public:
   RenderDevice();

@@ -154,7 +154,7 @@ void DrawBillboards() {
       crSetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
       SetCachedRenderState(kRsCullMode, kCullNone);
       crLoadMatrix(b.world);
-      if (b.customDraw != nullptr) b.customDraw(b.customDrawer, b);
+      b.customDrawer->DrawRecord(b);
       crMatrixMode(kCrSlotWorld);
       SetCachedRenderState(kRsCullMode, kCullCW);
       continue;

@@ -11,7 +11,17 @@ namespace kvz {
 
 class ConstMesh;
 struct MeshMaterial;
-class Entity;
+struct Billboard;
+
+// What draws a sorted record itself (a tree, which the entities draw): called in the record's
+// place of the far-to-near order, with the record's world matrix loaded.
+class BillboardDrawer {
+ public:
+  virtual void DrawRecord(const Billboard& record) = 0;
+
+ protected:
+  ~BillboardDrawer() = default;
+};
 
 // Bits of Billboard::flags.
 constexpr uint32_t kBillboardTextureOffset = 0x1;  // add the texture matrix's offset to u, v
@@ -45,8 +55,7 @@ struct Billboard {
   const uint32_t* colours = nullptr;  // 0x..RRGGBB per mesh vertex (the top byte is ignored), or none
   Vector3 eyeOffset;                  // eye position minus the object's position
   int32_t texture = -1;               // replaces the material's; -1 none
-  Entity* customDrawer = nullptr;     // an entity that draws the record itself (trees)
-  void (*customDraw)(Entity* entity, const Billboard& record) = nullptr;  // and its drawing
+  BillboardDrawer* customDrawer = nullptr;  // what draws the record itself (trees), or none
   float distance = 0.0f;              // sort key: the squared distance to the eye
 
   uint32_t FaceMode() const { return (flags >> kBillboardFaceModeShift) & 3u; }

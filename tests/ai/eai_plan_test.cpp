@@ -18,6 +18,7 @@
 #include "economy/player_economy.h"
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
+#include "support/null_services.h"
 #include "support/server_double.h"
 
 namespace kvz::test {
@@ -70,7 +71,7 @@ class EAIPlanTest : public BuildingTest {
     BuildingTest::SetUp();
     FlatTerrain();
     Placed().clear();
-    InstallEAIMakers({});
+    InstallComputerPlayers(&noMakers_);
     economy_.owner = GetGameState().Player(kPlayer);
     economy_.itemsNet = std::make_unique<items_net>();
     // Every key building, ready to build, with its three upgrade levels where it has them.
@@ -85,7 +86,7 @@ class EAIPlanTest : public BuildingTest {
   }
   void TearDown() override {
     plan_.Clear();
-    InstallEAIMakers({});
+    InstallComputerPlayers(nullptr);
     DeleteAllEntities();
     economy_.itemsNet.reset();
     economy_.owner = nullptr;
@@ -144,6 +145,7 @@ class EAIPlanTest : public BuildingTest {
   }
 
   PlacementServer server_;
+  test::NullComputerPlayers noMakers_;  // the economy makes no plan of its own
   PlayerEconomy economy_;
   SitePlan plan_;
   int32_t building_[kTypeEnergyRelayPost + 1] = {};

@@ -18,6 +18,7 @@
 #include "economy/tubes_net.h"
 #include "entities/entity_state.h"
 #include "support/log_capture.h"
+#include "support/null_services.h"
 #include "support/server_double.h"
 #include "world/grid.h"
 
@@ -282,7 +283,7 @@ class EAISiteWorldTest : public test::BuildingTest {
     BuildingTest::SetUp();
     Placed().clear();
     Routes() = FakeRoutes{};
-    InstallEAIMakers(EAIMakers{nullptr, &MakeFakePathfinder});
+    InstallComputerPlayers(&pathfinders_);
     savedActive_ = EAI_IsActive;
     savedRail_ = EAI_EnergyNet_MaxRailLength;
     savedRail2_ = EnergyNet::RailLength2();
@@ -309,7 +310,7 @@ class EAISiteWorldTest : public test::BuildingTest {
   }
   void TearDown() override {
     plan_.Clear();
-    InstallEAIMakers({});
+    InstallComputerPlayers(nullptr);
     EAI_IsActive = savedActive_;
     EAI_EnergyNet_MaxRailLength = savedRail_;
     EnergyNet::RailLength2() = savedRail2_;
@@ -357,6 +358,7 @@ class EAISiteWorldTest : public test::BuildingTest {
   }
 
   PlacementServer server_;
+  test::PathfinderMakingComputerPlayers pathfinders_{&MakeFakePathfinder};
   PlayerEconomy economy_;
   EAIBuildPlan plan_;
   UnitTemplate* relay_ = nullptr;

@@ -13,6 +13,7 @@
 #include "base/log_manager.h"
 #include "economy/tubes_net.h"
 #include "support/ai_world.h"
+#include "support/null_services.h"
 
 namespace kvz::test {
 namespace {
@@ -422,7 +423,8 @@ TEST_F(TubePathfinderTest, TheEconomysMakerGivesTheRealPathfinder) {
 TEST_F(TubePathfinderTest, TheTubesNetsRouteSearchRunsTheInstalledPathfinder) {
   const std::vector<CellMap> maps = Load({kEnclosed});
   const CellMap& map = maps[0];
-  InstallEAIMakers(EAIMakers{nullptr, &MakeAiTubePathfinder});
+  test::PathfinderMakingComputerPlayers pathfinders(&MakeAiTubePathfinder);
+  InstallComputerPlayers(&pathfinders);
   std::unique_ptr<TubeRouteSearch> search = MakePathfinderRouteSearch();
   TubeRouteRequest request;
   const datakit::CellRect& r = map.Rects()[0];
@@ -438,7 +440,7 @@ TEST_F(TubePathfinderTest, TheTubesNetsRouteSearchRunsTheInstalledPathfinder) {
     result = search->Step();
     if (result == kTubeSearchFound || result == kTubeSearchFailed) break;
   }
-  InstallEAIMakers(EAIMakers{});
+  InstallComputerPlayers(nullptr);
   ASSERT_EQ(result, kTubeSearchFound);
   // The same route as the pathfinder's own, start first.
   AiTubePathfinder& direct = Run(map, true);
@@ -446,13 +448,13 @@ TEST_F(TubePathfinderTest, TheTubesNetsRouteSearchRunsTheInstalledPathfinder) {
   EXPECT_EQ(search->Route(), direct.Cells());
   // Without its start area the start is walled in.
   request.startCount = 0;
-  InstallEAIMakers(EAIMakers{nullptr, &MakeAiTubePathfinder});
+  InstallComputerPlayers(&pathfinders);
   search->Begin(request);
   for (int n = 0; n < kStepBudget; ++n) {
     result = search->Step();
     if (result == kTubeSearchFound || result == kTubeSearchFailed) break;
   }
-  InstallEAIMakers(EAIMakers{});
+  InstallComputerPlayers(nullptr);
   EXPECT_EQ(result, kTubeSearchFailed);
 }
 

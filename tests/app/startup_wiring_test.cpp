@@ -1,11 +1,9 @@
-// The hooks and service interfaces by which the subsystems reach each other: the program's own
-// start-up wiring installs every hook that the code calls, and every service interface is served
-// by its program implementation. A hook installed after start-up is listed here by name with
-// what installs it.
+// The service interfaces by which the subsystems reach each other: every one is served by its
+// program implementation after start-up, and the start-up wiring gives the buildings and the
+// setup screens the interface's views.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,11 +20,11 @@
 #include "datakit/briefing_writer.h"
 #include "economy/economy_install.h"
 #include "economy/economy_services.h"
+#include "economy/player_economy.h"
 #include "entities/entity_panels.h"
 #include "entities/object_creation.h"
 #include "entities/template_loading.h"
 #include "entities/unit_template.h"
-#include "game/camera.h"
 #include "game/game_state.h"
 #include "mission/briefing_player.h"
 #include "mission/mission_program.h"
@@ -36,7 +34,6 @@
 #include "mission/scripting_services.h"
 #include "net/game_net_services.h"
 #include "net/game_server.h"
-#include "net/game_server_eai.h"
 #include "net/multiplayer_services.h"
 #include "net/multiplayer_setup.h"
 #include "net/net_context.h"
@@ -44,7 +41,6 @@
 #include "net/setup_model.h"
 #include "net/setup_view.h"
 #include "net/voice_chat.h"
-#include "render/mesh_instance.h"
 #include "render/render_device.h"
 #include "sound/sound_services.h"
 #include "support/null_services.h"
@@ -62,77 +58,21 @@
 namespace kvz {
 namespace {
 
-struct Hook {
-  const char* name;
-  bool installed;
-};
+// The buildings' panel view back to none.
+void ResetInstalledViews() { InstallBuildingPanelView(nullptr); }
 
-#define KVZ_HOOK(hooks, field) Hook{#field, (hooks).field != nullptr}
-
-// Every hook of the tables, so that a hook added to a table must be added here too.
-constexpr size_t kGameStateHookCount = 5;
-constexpr size_t kMeshDrawHookCount = 1;
-static_assert(sizeof(GameStateHooks) == kGameStateHookCount * sizeof(void (*)()), "list the new state hook below");
-static_assert(sizeof(MeshDrawHooks) == kMeshDrawHookCount * sizeof(void (*)()), "list the new drawing hook below");
-
-std::vector<Hook> AllHooks() {
-  const GameStateHooks& s = GetGameStateHooks();
-  const MeshDrawHooks& m = GetMeshDrawHooks();
-  std::vector<Hook> hooks = {
-      KVZ_HOOK(s, createEconomy),          KVZ_HOOK(s, clearEconomy),           KVZ_HOOK(s, destroyEconomy),
-      KVZ_HOOK(s, createTacticalAi),       KVZ_HOOK(s, destroyTacticalAi),
-
-      KVZ_HOOK(m, panelSlideState),
-  };
-  EXPECT_EQ(hooks.size(), kGameStateHookCount + kMeshDrawHookCount);
-  return hooks;
-}
-
-// Hooks that stay null at start-up, with what installs them later.
-const std::map<std::string, std::string>& NotYetInstalled() {
-  static const std::map<std::string, std::string> later = {
-  };
-  return later;
-}
-
-void ResetAllHooks() {
-  ResetGameStateHooks();
-  GetMeshDrawHooks() = MeshDrawHooks{};
-  InstallBuildingPanelView(nullptr);
-}
-
-void ExpectTheProgramsHooks() {
-  for (const Hook& hook : AllHooks()) {
-    const std::string name = hook.name;
-    if (auto later = NotYetInstalled().find(name); later != NotYetInstalled().end()) {
-      EXPECT_FALSE(hook.installed) << name << " is installed now: take it off the list of the " << later->second;
-    } else {
-      EXPECT_TRUE(hook.installed) << name << " is called by built code but nothing installs it";
-    }
-  }
-}
-
-TEST(StartupWiringTest, TheStartUpWiringInstallsEveryHookOfTheBuiltSubsystems) {
-  ResetAllHooks();
-  InstallEngineHooks();
-  ExpectTheProgramsHooks();
-  // The model drawing reads the view zoom of the running camera.
-  for (int32_t state : {0, 1, 2, 5}) {
-    GetCameraState().viewZoom.state = state;
-    EXPECT_EQ(GetMeshDrawHooks().panelSlideState(), state);
-  }
-  ResetCamera();
-  // The buildings fill their panels through the HUD's view; setup screens get their widgets.
+// The buildings fill their panels through the HUD's view; setup screens get their widgets.
+void ExpectTheProgramsViews() {
   EXPECT_EQ(GetBuildingPanelView(), &HudBuildingPanelView());
   EXPECT_EQ(InstalledSetupViewFactory(), &MakeMultiplayerSetupScreen);
+}
+
+TEST(StartupWiringTest, TheStartUpWiringGivesTheBuildingsTheirPanelViewAndTheSetupScreensTheirWidgets) {
+  ResetInstalledViews();
+  InstallEngineHooks();
+  ExpectTheProgramsViews();
   InstallSetupViewFactory(nullptr);
-  ResetAllHooks();
-  // Every name on the lists is a hook, so that a renamed or removed one leaves no stale line.
-  const std::vector<Hook> hooks = AllHooks();
-  auto known = [&](const std::string& name) {
-    return std::any_of(hooks.begin(), hooks.end(), [&](const Hook& h) { return name == h.name; });
-  };
-  for (const auto& [name, installer] : NotYetInstalled()) EXPECT_TRUE(known(name)) << name;
+  ResetInstalledViews();
 }
 
 // Every seam: an interface through which a lower layer reaches a higher one, the program reaches
@@ -182,7 +122,7 @@ TEST(StartupWiringTest, TheProgramsStartUpGivesEveryUpwardSeamItsOwnImplementati
 // other: a seam without one, or one left to a replacement, fails here.
 TEST(StartupWiringTest, EveryServiceInterfaceIsServedByItsProgramImplementationAfterStartUp) {
   InstallProgramServices();
-  ResetAllHooks();
+  ResetInstalledViews();
   InstallEngineHooks();
   std::vector<std::string> seen;
   for (const ServiceSeamEntry& seam : AllServiceSeams()) {
@@ -203,34 +143,45 @@ TEST(StartupWiringTest, EveryServiceInterfaceIsServedByItsProgramImplementationA
   EXPECT_FALSE(uiSeam->programServes());
   InstallUi(nullptr);
   EXPECT_TRUE(uiSeam->programServes());
-  ResetAllHooks();
+  ResetInstalledViews();
 }
 
-// After start-up every player record owns a tactical AI that the computer-player services reach.
-TEST(StartupWiringTest, EveryPlayerRecordGetsItsTacticalAiReachedByTheComputerPlayerServices) {
-  ResetAllHooks();
-  InstallEngineHooks();
+// After start-up the economy's and the computer players' seams make each player record the
+// program's economy and tactical AI, which the record owns and the services reach.
+TEST(StartupWiringTest, EveryPlayerRecordGetsTheProgramsEconomyAndTacticalAiThroughTheirSeams) {
+  InstallProgramServices();
   GameStateStruct& game = GetGameState();
   game.FreePlayerTable();
   game.AllocatePlayerTable();
-  for (int p = 0; p < kPlayerCount; ++p) ASSERT_NE(game.Player(p)->tacticalAi, nullptr) << p;
+  for (int p = 0; p < kPlayerCount; ++p) {
+    PlayerRecord& record = *game.Player(p);
+    Economy().MakePlayerEconomy(record);
+    ComputerPlayers().MakeTacticalAi(record);
+    ASSERT_NE(record.economy, nullptr) << p;
+    ASSERT_NE(record.tacticalAi, nullptr) << p;
+    EXPECT_EQ(dynamic_cast<PlayerEconomy*>(record.economyPart.get()), record.economy) << p;
+    EXPECT_EQ(dynamic_cast<AIT*>(record.tacticalAiPart.get()), record.tacticalAi) << p;
+  }
   ComputerPlayers().SetRunFlag(5, true);
   EXPECT_EQ(game.Player(5)->tacticalAi->runFlag, 1);
   game.FreePlayerTable();
-  ResetAllHooks();
+}
+
+// The economy makes the computer players' economic AI: the program's build plan and tube
+// pathfinder; a test's computer players that make none leave the economy without them.
+TEST(StartupWiringTest, TheEconomicAiIsTheProgramsPlanAndPathfinderMadeThroughTheComputerPlayers) {
+  InstallProgramServices();
+  EXPECT_NE(dynamic_cast<EAIBuildPlan*>(MakeEAIPlan().get()), nullptr);
+  EXPECT_NE(dynamic_cast<AiTubePathfinder*>(MakeTubePathfinder().get()), nullptr);
+  test::NullComputerPlayers none;
+  InstallComputerPlayers(&none);
+  EXPECT_EQ(MakeEAIPlan(), nullptr);
+  EXPECT_EQ(MakeTubePathfinder(), nullptr);
+  InstallComputerPlayers(nullptr);
 }
 
 // With nothing installed the program's network services answer, and the game server sends
 // through its own driver, whose status and player-lost reports reach the game server.
-TEST(StartupWiringTest, TheEconomicAiIsTheProgramsPlanWithBuildingsCreatedThroughTheGameServer) {
-  InstallEAIMakers({});
-  InstallEngineHooks();
-  const EAIMakers& makers = InstalledEAIMakers();
-  EXPECT_EQ(makers.makePlan, &MakeEAIBuildPlan);
-  EXPECT_EQ(makers.makePathfinder, &MakeAiTubePathfinder);
-  EXPECT_NE(dynamic_cast<EAIBuildPlan*>(MakeEAIPlan().get()), nullptr);
-  EXPECT_NE(MakeTubePathfinder(), nullptr);
-}
 
 TEST(StartupWiringTest, TheNetworkIsTheProgramsWithTheGameServersOwnDriver) {
   InstallNet(nullptr);
@@ -313,15 +264,16 @@ TEST(StartupWiringTest, TheBriefingIsReachedThroughTheProgramsServices) {
 class StartupTest : public test::AppTest {};
 
 // The application's start-up runs the wiring, reads the unit voice lists and the definitions
-// of the game folder, and loads the step sounds of each ground kind once.
-TEST_F(StartupTest, StartUpWiresTheHooksAndReadsTheVoiceListsDefinitionsAndStepSounds) {
+// of the game folder (making each player record's economy and tactical AI), and loads the step
+// sounds of each ground kind once.
+TEST_F(StartupTest, StartUpWiresTheViewsMakesThePlayersPartsAndReadsTheVoiceListsDefinitionsAndStepSounds) {
   Game().Write("data/sounds/units/lists/moving01.txt", "move_a.wav\r\nmove_b.wav\r\n");
   Game().Write("data/sounds/u_movement/step_grass/grass1.wav", "RIFF");
   Game().Write("data/sounds/u_movement/step_snow/snow1.wav", "RIFF");
   Game().Write("data/sounds/u_movement/step_snow/snow2.wav", "RIFF");
-  ResetAllHooks();
+  ResetInstalledViews();
   ASSERT_TRUE(App().InitInstance({}));
-  ExpectTheProgramsHooks();
+  ExpectTheProgramsViews();
   // The definitions were read (their precaching screen ran to its end) between the music's
   // preparation and the graphics; the music itself waits for the first frame.
   const int definitions = test::FindCall("DrawPrecacheScreen 1.000000");
@@ -329,6 +281,15 @@ TEST_F(StartupTest, StartUpWiresTheHooksAndReadsTheVoiceListsDefinitionsAndStepS
   EXPECT_GT(test::FindCall("GraphInit"), definitions);
   EXPECT_EQ(test::FindCall("PlayMusic"), -1);
   ASSERT_NE(GetGameState().playerTable, nullptr);
+  // The template loading gave every record the program's economy and tactical AI, which the
+  // record owns.
+  for (int p = 0; p < kPlayerCount; ++p) {
+    const PlayerRecord& record = *GetGameState().Player(p);
+    ASSERT_NE(record.economy, nullptr) << p;
+    EXPECT_EQ(dynamic_cast<PlayerEconomy*>(record.economyPart.get()), record.economy) << p;
+    ASSERT_NE(record.tacticalAi, nullptr) << p;
+    EXPECT_EQ(dynamic_cast<AIT*>(record.tacticalAiPart.get()), record.tacticalAi) << p;
+  }
   int32_t moving = -1;
   for (int32_t i = 0; i < UnitVoiceListCount(); ++i) {
     if (UnitVoiceListKind(i) == 6) moving = i;
@@ -342,9 +303,9 @@ TEST_F(StartupTest, StartUpWiresTheHooksAndReadsTheVoiceListsDefinitionsAndStepS
   }
   // The main window's input goes to the game's input handler.
   EXPECT_EQ(App().MainWindow().GetInputHandler(), &GameInputHandler());
-  // The player records free their economies through the hooks: the definitions go first.
+  // The player records free their economies and tactical AIs themselves: the definitions go first.
   FreeAllTemplates();
-  ResetAllHooks();
+  ResetInstalledViews();
 }
 
 }  // namespace

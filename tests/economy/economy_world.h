@@ -20,6 +20,7 @@
 #include "game/game_constants.h"
 #include "game/game_state.h"
 #include "game/player_tick.h"
+#include "support/player_parts.h"
 
 namespace kvz::test {
 
@@ -58,11 +59,12 @@ class EconomyTest : public BuildingTest {
  protected:
   void SetUp() override {
     BuildingTest::SetUp();
-    InstallPlayerEconomy();
+    InstallEconomy(nullptr);
     GameStateStruct& game = GetGameState();
-    // New records, made with the economy hooks.
+    // New records, each with the program's economy.
     game.playerTable.reset();
     game.AllocatePlayerTable();
+    MakeProgramEconomies();
     game.localPlayer = 0;
     game.Player(0)->control = kPlayerHuman;
     game.Player(1)->control = kPlayerComputer;
@@ -87,7 +89,6 @@ class EconomyTest : public BuildingTest {
     // The entities go while the players' lists still hold them.
     DeleteAllEntities();
     game.playerTable.reset();
-    ResetGameStateHooks();
     InstallEconomy(nullptr);
     game.AllocatePlayerTable();
     BuildingTest::TearDown();

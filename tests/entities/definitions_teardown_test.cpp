@@ -58,10 +58,15 @@ class TeardownRenderer : public RenderDevice {
   }
 };
 
-int RecordTexture(const char* folder, const char* name, uint32_t) {
-  Calls().push_back(std::string(folder) + "|" + name);
-  return 1;
-}
+class RecordingTextures final : public MeshTextureSource {
+ public:
+  int Get(const char* folder, const char* name, uint32_t) override {
+    Calls().push_back(std::string(folder) + "|" + name);
+    return 1;
+  }
+  int GetBumpmap(const char*, const char*, uint32_t, int, float) override { return -1; }
+};
+RecordingTextures g_recordingTextures;
 
 class DefinitionsTeardownTest : public ::testing::Test {
  protected:
@@ -81,7 +86,7 @@ class DefinitionsTeardownTest : public ::testing::Test {
     FreeAllTemplates();
     InstallMissions(nullptr);
     InstallRenderer(nullptr);
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     ConstMesh::release_mission();
     ResetGameState();
     ResetEntityServices();
@@ -105,7 +110,7 @@ TEST_F(DefinitionsTeardownTest, PrepareSetsTheParticleAndMaterialFolders) {
   std::strcpy(spec.material.texture_name[kMeshDetailTexture], "grain");
   std::strcpy(spec.material.texture_name[kMeshEnvmapTexture], "sky");
   ASSERT_TRUE(datakit::WriteGameFile(data_.root(), "data\\objects\\box\\box.msh", datakit::MakeMeshFile(spec)));
-  SetMeshTextureSource({RecordTexture, nullptr});
+  SetMeshTextureSource(&g_recordingTextures);
   Calls().clear();
   ASSERT_NE(ConstMesh::get_mission("data\\objects\\box", "box.msh"), nullptr);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"data\\objects\\box|wall", "data\\textures\\detail|grain",

@@ -58,10 +58,15 @@ datakit::MeshFileSpec Quad() {
 }
 
 // The texture source of the mesh loads: notes the renderer's texture reduction at each load.
-int NoteTextureShift(const char*, const char*, uint32_t) {
-  Record("texture shift " + std::to_string(Cr().crTextureScaleShift));
-  return -1;
-}
+class TextureShiftNotes final : public MeshTextureSource {
+ public:
+  int Get(const char*, const char*, uint32_t) override {
+    Record("texture shift " + std::to_string(Cr().crTextureScaleShift));
+    return -1;
+  }
+  int GetBumpmap(const char*, const char*, uint32_t, int, float) override { return -1; }
+};
+TextureShiftNotes g_textureShiftNotes;
 
 // An entity that notes what it holds when the services release its model effects and bind its
 // model's nodes.
@@ -128,14 +133,14 @@ class EntityServicesTest : public ::testing::Test {
     ResetParticleSystem();
     InstallSound(&sound_);
     InstallRenderer(&renderer_);
-    SetMeshTextureSource({&NoteTextureShift, nullptr});
+    SetMeshTextureSource(&g_textureShiftNotes);
     tank_ = test::EntityWorld::Template("tank", "UnitBuggy", kCategoryUnit);
     Calls().clear();
   }
   void TearDown() override {
     DeleteAllEntities();
     ResetParticleSystem();
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     InstallSound(nullptr);
     InstallRenderer(nullptr);
     SetRunningGrid(nullptr);

@@ -1,9 +1,10 @@
 // Game state, player records, options and the program-wide lists: defaults, mission reset,
-// ownership through the hooks, and the reset used between tests.
+// what a record owns and frees, and the reset used between tests.
 #include "game/game_state.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,46 +16,24 @@
 namespace kvz {
 namespace {
 
-// Stand-ins for the objects later subsystems create. The record only stores and frees them, so
-// the hooks hand it these behind the record's opaque pointer types.
-struct FakeEconomy {
+// Stand-ins for the economy and the tactical AI that their subsystems make: the record keeps
+// them and frees them through their base, which counts here.
+int g_partsFreed = 0;
+class FakePart : public PlayerPart {
+ public:
+  explicit FakePart(int owner) : player(owner) {}
+  ~FakePart() override { ++g_partsFreed; }
   int player;
-  int clears = 0;
 };
-struct FakeAi {
-  int player;
-};
-FakeEconomy* Fake(PlayerEconomy* e) { return reinterpret_cast<FakeEconomy*>(e); }
-FakeAi* Fake(AIT* ai) { return reinterpret_cast<FakeAi*>(ai); }
+int PlayerOf(const std::unique_ptr<PlayerPart>& part) { return static_cast<const FakePart&>(*part).player; }
 
-struct HookLog {
-  int economiesMade = 0, economiesCleared = 0, economiesFreed = 0;
-  int aisMade = 0, aisFreed = 0;
-};
-HookLog g_log;
-
-void InstallHooks() {
-  GameStateHooks& h = GetGameStateHooks();
-  h.createEconomy = [](int player) {
-    ++g_log.economiesMade;
-    return reinterpret_cast<PlayerEconomy*>(new FakeEconomy{player});
-  };
-  h.clearEconomy = [](PlayerEconomy* e) {
-    ++Fake(e)->clears;
-    ++g_log.economiesCleared;
-  };
-  h.destroyEconomy = [](PlayerEconomy* e) {
-    ++g_log.economiesFreed;
-    delete Fake(e);
-  };
-  h.createTacticalAi = [](int player) {
-    ++g_log.aisMade;
-    return reinterpret_cast<AIT*>(new FakeAi{player});
-  };
-  h.destroyTacticalAi = [](AIT* ai) {
-    ++g_log.aisFreed;
-    delete Fake(ai);
-  };
+// Every record of the table gets its two parts, as the economy and the computer players give them.
+void GiveEveryRecordItsParts() {
+  for (int p = 0; p < kPlayerCount; ++p) {
+    PlayerRecord& record = *GetGameState().Player(p);
+    record.economyPart = std::make_unique<FakePart>(p);
+    record.tacticalAiPart = std::make_unique<FakePart>(p);
+  }
 }
 
 // The game server as the options reach it: the unit speed settings sent, each {player, setting,
@@ -70,12 +49,10 @@ class GameStateTest : public ::testing::Test {
   void SetUp() override {
     ResetGameConstants();
     ResetGameState();
-    ResetGameStateHooks();
-    g_log = HookLog{};
+    g_partsFreed = 0;
   }
   void TearDown() override {
     ResetGameState();
-    ResetGameStateHooks();
     ResetGameConstants();
   }
 };
@@ -189,32 +166,32 @@ TEST_F(GameStateTest, MoveBuffersLiveFromMissionStartToUnloadZeroFilled) {
   EXPECT_EQ(p.moveBuffers, nullptr);
 }
 
-TEST_F(GameStateTest, RecordOwnsItsEconomyAiAndOrdersThroughTheHooks) {
-  InstallHooks();
+TEST_F(GameStateTest, RecordOwnsItsEconomyAiAndOrdersAndFreesThemWithoutTheirSubsystems) {
   test::LogCapture logs;
   GameStateStruct& s = GetGameState();
   s.AllocatePlayerTable();
-  EXPECT_EQ(g_log.economiesMade, 13);
-  EXPECT_EQ(g_log.aisMade, 13);
+  // A table alone has none of the later subsystems' objects; they are given to it.
+  EXPECT_EQ(s.Player(0)->economyPart, nullptr);
+  EXPECT_EQ(s.Player(0)->tacticalAiPart, nullptr);
+  GiveEveryRecordItsParts();
   PlayerRecord& p = *s.Player(kNeutralPlayer);
-  ASSERT_NE(p.economy, nullptr);
-  EXPECT_EQ(Fake(p.economy)->player, kNeutralPlayer);
-  EXPECT_EQ(Fake(p.tacticalAi)->player, kNeutralPlayer);
+  EXPECT_EQ(PlayerOf(p.economyPart), kNeutralPlayer);
+  EXPECT_EQ(PlayerOf(p.tacticalAiPart), kNeutralPlayer);
   // Each record makes its own group orders, empty.
   ASSERT_NE(p.groupOrders, nullptr);
   EXPECT_NE(p.groupOrders, s.Player(0)->groupOrders);
   EXPECT_EQ(p.groupOrders->GetCount(), 0);
 
+  const PlayerPart* economy = p.economyPart.get();
   p.Reset();
-  EXPECT_EQ(Fake(p.economy)->clears, 1);  // the economy is cleared, not replaced
-  EXPECT_NE(p.tacticalAi, nullptr);
+  EXPECT_EQ(p.economyPart.get(), economy);  // kept, not replaced
+  EXPECT_NE(p.tacticalAiPart, nullptr);
+  EXPECT_EQ(g_partsFreed, 0);
 
   s.FreePlayerTable();
   EXPECT_EQ(s.playerTable, nullptr);
   EXPECT_EQ(s.playerCount, 0u);
-  EXPECT_EQ(g_log.economiesFreed, 13);
-  EXPECT_EQ(g_log.economiesCleared, 1 + 13);  // cleared again before it is freed
-  EXPECT_EQ(g_log.aisFreed, 13);
+  EXPECT_EQ(g_partsFreed, 2 * kPlayerCount);
   std::string tai = logs.Read("tai.log");
   EXPECT_NE(tai.find("\n deleting player : 0"), std::string::npos) << tai;
   EXPECT_NE(tai.find("\n deleting player : 12"), std::string::npos) << tai;
@@ -245,13 +222,12 @@ TEST_F(GameStateTest, ANodeTreeOfAnyDepthIsFreed) {
 }
 
 TEST_F(GameStateTest, ResetReleasesTheTableQuietly) {
-  InstallHooks();
   test::LogCapture logs;
   GetGameState().AllocatePlayerTable();
+  GiveEveryRecordItsParts();
   ResetGameState();
   EXPECT_EQ(GetGameState().playerTable, nullptr);
-  EXPECT_EQ(g_log.aisFreed, 13);
-  EXPECT_EQ(g_log.economiesFreed, 13);
+  EXPECT_EQ(g_partsFreed, 2 * kPlayerCount);
   EXPECT_EQ(logs.Read("tai.log").find("deleting player"), std::string::npos);
 }
 

@@ -42,6 +42,7 @@
 #include "sound/sound_services.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
+#include "support/player_parts.h"
 #include "ui/screens/game_renderer.h"
 #include "ui/chat_window.h"
 #include "ui/hud_setup.h"
@@ -502,12 +503,8 @@ TEST_F(MissionLoaderTest, TheStartSwitchesTheComputerPlayersEconomicAIOnOnlyWhen
   WriteMission();
   GameServer& server = GetGameServer();
   // The players' economies: every player record owns one.
-  const GameStateHooks savedHooks = GetGameStateHooks();
-  InstallPlayerEconomy();
-  for (int player = 0; player < kPlayerCount; ++player) {
-    PlayerRecord* record = GetGameState().Player(player);
-    if (record != nullptr && record->economy == nullptr) record->economy = new PlayerEconomy();
-  }
+  InstallEconomy(nullptr);
+  test::MakeProgramEconomies();
   const int saved = EAI_IsActive;
   for (const int constant : {0, 1}) {
     EAI_IsActive = constant;
@@ -526,11 +523,13 @@ TEST_F(MissionLoaderTest, TheStartSwitchesTheComputerPlayersEconomicAIOnOnlyWhen
     UnloadMission();
   }
   EAI_IsActive = saved;
-  // The economies go with the hooks that made them.
+  // The economies go with the test.
   for (int player = 0; player < kPlayerCount; ++player) {
-    if (PlayerRecord* record = GetGameState().Player(player)) delete std::exchange(record->economy, nullptr);
+    if (PlayerRecord* record = GetGameState().Player(player)) {
+      record->economy = nullptr;
+      record->economyPart.reset();
+    }
   }
-  GetGameStateHooks() = savedHooks;
 }
 
 // The loading screen of a network start: each frame of a barrier wait gives the test its turn

@@ -14,6 +14,7 @@
 #include "entities/mesh_entity.h"
 #include "entities/static_objects.h"
 #include "entities/unit_projection.h"
+#include "game/camera.h"
 #include "game/game_state.h"
 #include "model_fixture.h"
 
@@ -75,7 +76,14 @@ TEST_F(EntityDrawingTest, TheViewCarriesWhatTheDrawingReadsOfTheEntity) {
   EXPECT_FALSE(view.infantry);
   EXPECT_FALSE(view.tree);
   EXPECT_EQ(view.gameTime, GetFrameState().GameTime());
-  EXPECT_NE(view.drawRecord, nullptr);
+  EXPECT_EQ(view.recordDrawer, nullptr);  // only a tree draws its own record
+  // The drawing reads the slide state of the running camera's view zoom.
+  for (int32_t slide : {0, 1, 2, 5}) {
+    GetCameraState().viewZoom.state = slide;
+    ASSERT_TRUE(MeshViewOf(tank, view));
+    EXPECT_EQ(view.panelSlideState, slide);
+  }
+  ResetCamera();
   // Textures scroll only on an entity that animates.
   tank->state->flags &= ~static_cast<uint32_t>(kStateAnimates);
   ASSERT_TRUE(MeshViewOf(tank, view));

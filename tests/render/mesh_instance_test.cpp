@@ -515,9 +515,9 @@ TEST_F(MeshInstanceTest, InfantryLoseVerticesWithDistance) {
     EXPECT_EQ(draws[0].indices.size(), c.indices);
   }
   // While the panel slides, infantry keep every vertex.
-  GetMeshDrawHooks().panelSlideState = [] { return 1; };
   test::FakeEntity* e = Spawn(model, {0, 0, 350});
   e->view.infantry = true;
+  e->view.panelSlideState = 1;
   EXPECT_EQ(DrawOnce(e).at(0).vertices.size(), 8u);
 }
 
@@ -586,7 +586,7 @@ TEST_F(MeshInstanceTest, TreesAreQueuedAsOneRecordTheyDrawThemselves) {
   DrawOnce(tree);
   ASSERT_EQ(BillboardCount(), 1);
   const Billboard& b = BillboardRecords()[0];
-  EXPECT_EQ(b.customDrawer, tree->AsEntity());
+  EXPECT_EQ(b.customDrawer, static_cast<BillboardDrawer*>(tree));
   EXPECT_EQ(b.mesh, nullptr);
   EXPECT_EQ(b.FaceMode(), static_cast<uint32_t>(kFacesBothSides));
   EXPECT_EQ(b.Alpha(), LookupTables().fogTable[51]);  // 200 units: trunc(200 x 0.256)

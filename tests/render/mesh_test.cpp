@@ -34,14 +34,18 @@ std::vector<TextureCall>& Calls() {
   static std::vector<TextureCall> calls;
   return calls;
 }
-int RecordGet(const char* folder, const char* name, uint32_t group) {
-  Calls().push_back({"tex", folder, name, group, 0, 0});
-  return static_cast<int>(Calls().size()) + 99;
-}
-int RecordBump(const char* folder, const char* name, uint32_t group, int mode, float scale) {
-  Calls().push_back({"bump", folder, name, group, mode, scale});
-  return static_cast<int>(Calls().size()) + 99;
-}
+class RecordingTextures final : public MeshTextureSource {
+ public:
+  int Get(const char* folder, const char* name, uint32_t group) override {
+    Calls().push_back({"tex", folder, name, group, 0, 0});
+    return static_cast<int>(Calls().size()) + 99;
+  }
+  int GetBumpmap(const char* folder, const char* name, uint32_t group, int mode, float scale) override {
+    Calls().push_back({"bump", folder, name, group, mode, scale});
+    return static_cast<int>(Calls().size()) + 99;
+  }
+};
+RecordingTextures g_recordingTextures;
 
 class MeshTest : public ::testing::Test {
  protected:
@@ -51,7 +55,7 @@ class MeshTest : public ::testing::Test {
     ConstMesh::release(ConstMesh::kMission);
     ConstMesh::release(ConstMesh::kPermanent);
     ConstMesh::reset_settings();
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     Calls().clear();
     FileSystem().UnmountAll();
   }
@@ -413,7 +417,7 @@ TEST_F(MeshTest, AnOpenFileHandedOverLoadsAsAFreshOpenWould) {
 }
 
 TEST_F(MeshTest, MaterialTexturesAreRequestedByFolderAndGroup) {
-  SetMeshTextureSource({RecordGet, RecordBump});
+  SetMeshTextureSource(&g_recordingTextures);
   MeshFileSpec spec = Triangles();
   spec.materialForm = MaterialForm::kCurrent;
   spec.material = datakit::SimpleMaterial("wall");

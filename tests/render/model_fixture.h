@@ -18,6 +18,7 @@
 #include "render/chunk_file.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
+#include "render/render_device.h"
 #include "render/env_light.h"
 #include "render/math_tables.h"
 #include "render/mesh_instance.h"
@@ -29,8 +30,8 @@ namespace kvz::test {
 
 // An entity as the drawing sees it: its view, the instance it keeps (bound and freed as the
 // entity framework does) and the sorted records it drew itself.
-struct FakeEntity {
-  FakeEntity() { view.drawRecord = &DrawRecord; }
+struct FakeEntity : BillboardDrawer {
+  FakeEntity() { view.recordDrawer = this; }
   ~FakeEntity() { Detach(); }
 
   Entity* AsEntity() { return reinterpret_cast<Entity*>(this); }
@@ -45,10 +46,9 @@ struct FakeEntity {
   }
   void Draw() { instance->draw(view); }
 
-  static void DrawRecord(Entity* e, const Billboard&) {
-    FakeEntity* self = reinterpret_cast<FakeEntity*>(e);
-    self->customDraws.push_back(crGetMatrix());
-    self->customCull.push_back(Cr().renderStates[gfx::kRsCullMode]);
+  void DrawRecord(const Billboard&) override {
+    customDraws.push_back(crGetMatrix());
+    customCull.push_back(Cr().renderStates[gfx::kRsCullMode]);
   }
 
   MeshEntityView view;
@@ -73,13 +73,6 @@ struct RecordedDraw {
   std::vector<uint16_t> indices;
 };
 
-inline int MeshTextureFromTable(const char* folder, const char* name, uint32_t group) {
-  return crTGet(folder ? folder : "", name ? name : "", group);
-}
-inline int MeshBumpmapFromTable(const char* folder, const char* name, uint32_t group, int mode, float scale) {
-  return crTGetBumpmap(folder ? folder : "", name ? name : "", group, mode, scale);
-}
-
 class ModelTest : public RendererTest {
  protected:
   void SetUp() override {
@@ -91,7 +84,7 @@ class ModelTest : public RendererTest {
     ResetFrameState();
     platform::SRand(1);
     StartRenderer(320, 240);
-    SetMeshTextureSource({&MeshTextureFromTable, &MeshBumpmapFromTable});
+    SetMeshTextureSource(&TextureTableSource());
     ASSERT_TRUE(grid_.CreateRings());
     SetRunningGrid(&grid_);
     crInitFogTable(1.0f);
@@ -104,7 +97,7 @@ class ModelTest : public RendererTest {
     ResetBillboardPool();
     SetRunningGrid(nullptr);
     grid_.DestroyRings();
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     ReleaseModels();
     ResetEnvironmentLight();
     RendererTest::TearDown();

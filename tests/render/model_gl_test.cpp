@@ -18,6 +18,7 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
+#include "render/render_device.h"
 #include "render/env_light.h"
 #include "render/gl_device_fixture.h"
 #include "render/math_tables.h"
@@ -34,8 +35,6 @@ namespace {
 using namespace platform::gfx;
 
 constexpr ArgbColor kBackground = 0x00203040u;
-
-int TextureFromTable(const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); }
 
 // One entity standing at the origin, unturned, with its instance.
 class OneEntity final {
@@ -63,7 +62,7 @@ class ModelGl : public ::testing::Test {
     std::string error;
     backend_ = test::CreateGlDevice(kW, kH, error);
     if (!backend_) GTEST_SKIP() << "no OpenGL 3.3 core context can be made here: " << error;
-    SetMeshTextureSource({&TextureFromTable, nullptr});
+    SetMeshTextureSource(&TextureTableSource());
     ResetEnvironmentLight();
     ResetMeshDrawing();
     platform::SRand(1);
@@ -75,7 +74,7 @@ class ModelGl : public ::testing::Test {
     ResetMeshDrawing();
     SetRunningGrid(nullptr);
     grid_.DestroyRings();
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     ConstAnim::release(ConstAnim::kMission);
     ConstMesh::release(ConstMesh::kMission);
     ResetEnvironmentLight();

@@ -23,7 +23,7 @@ class RenderServiceTest : public RendererTest {
   void TearDown() override {
     service_.Reset();
     screens_.Reset();
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     RendererTest::TearDown();
   }
   bool MakeDevice() {

@@ -19,6 +19,7 @@
 #include "platform/sys.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
+#include "render/render_device.h"
 #include "render/font.h"
 #include "renderer_fixture.h"
 #include "support/null_services.h"
@@ -71,8 +72,7 @@ class ScreenWorld {
     ResetWindowManager();
     InstallUi(&ui);
     InstallSound(&sound);
-    SetMeshTextureSource({[](const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); },
-                          nullptr});
+    SetMeshTextureSource(&TextureTableSource());
     ResetFonts();
     ASSERT_EQ(FontInit(), 0);
     for (const auto& f : datakit::FontGameFiles("data\\layout\\fonts", "face", face, true)) {
@@ -93,7 +93,7 @@ class ScreenWorld {
     ResetWindowManager();
     InstallUi(nullptr);
     InstallSound(nullptr);
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     platform::SetTickCountSource({});
   }
   // The tick count and the frame's clocks at `ms` milliseconds after the start.

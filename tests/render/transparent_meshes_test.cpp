@@ -210,8 +210,7 @@ TEST_F(TransparentMeshTest, ThePassSetsItsStatesAndRestoresTheProjection) {
   const Matrix4 projection = Cr().matrices[kCrSlotProjection];
   test::FakeEntity tree;
   Billboard* b = Queue(9, 70);
-  b->customDrawer = tree.AsEntity();
-  b->customDraw = &test::FakeEntity::DrawRecord;
+  b->customDrawer = &tree;
   b->mesh = nullptr;
   Billboard* opaque = Queue(4, 20);
   opaque->srcBlend = 2;

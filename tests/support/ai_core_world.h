@@ -11,15 +11,17 @@
 #include "entities/entity_pass.h"
 #include "entities/entity_state.h"
 #include "entities/entity_world.h"
+#include "support/player_parts.h"
 
 namespace kvz::test {
 
 class AiCoreWorld {
  public:
   AiCoreWorld() {
-    InstallTacticalAi();
+    InstallComputerPlayers(nullptr);
     GetGameState().FreePlayerTable();
     GetGameState().AllocatePlayerTable();
+    MakeProgramTacticalAis();
     Kind("tank", kLightGroundUnit, 1);
     Kind("heavy", kHeavyGroundUnit, 4);
     Kind("jet", kAirUnit, 0);
@@ -31,7 +33,6 @@ class AiCoreWorld {
     // destruction leaves their groups.
     DeleteAllEntities();
     GetGameState().FreePlayerTable();
-    ResetGameStateHooks();
     InstallComputerPlayers(nullptr);
   }
   AiCoreWorld(const AiCoreWorld&) = delete;

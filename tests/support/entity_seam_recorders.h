@@ -117,6 +117,7 @@ class EntityEconomyRecorder : public InstalledForLife<EconomyServices, EconomySe
   }
   int32_t ItemsNetUpgradeLevel(const Entity*) override { return upgradeLevel; }
 
+  void MakePlayerEconomy(PlayerRecord& record) override { ProgramEconomy().MakePlayerEconomy(record); }
   void UpdateEconomy(int player, float gameTime) override { ProgramEconomy().UpdateEconomy(player, gameTime); }
   void CheckHQConnections(int player) override { ProgramEconomy().CheckHQConnections(player); }
   void CreateRealTubes(int player) override { ProgramEconomy().CreateRealTubes(player); }

@@ -9,6 +9,7 @@
 
 #include "ai/ai_services.h"
 #include "app/app_device.h"
+#include "economy/eai_services.h"
 #include "economy/economy_services.h"
 #include "game/game_tick.h"
 #include "mission/mission_services.h"
@@ -149,6 +150,7 @@ class NullScripting : public ScriptingServices {
 
 class NullEconomy : public EconomyServices {
  public:
+  void MakePlayerEconomy(PlayerRecord&) override {}  // a record without an economy
   void UpdateEconomy(int, float) override {}
   void CheckHQConnections(int) override {}
   void CreateRealTubes(int) override {}
@@ -185,6 +187,9 @@ class NullUnits : public UnitServices {
 
 class NullComputerPlayers : public ComputerPlayerServices {
  public:
+  void MakeTacticalAi(PlayerRecord&) override {}  // a record without a tactical AI
+  std::unique_ptr<EAIPlan> MakeEaiPlan() override { return nullptr; }
+  std::unique_ptr<TubePathfinder> MakeTubePathfinder() override { return nullptr; }
   void NewGroupCommand(int) override {}
   void CloseTurn(int) override {}
   void SetRunFlag(int, bool) override {}
@@ -197,6 +202,17 @@ class NullComputerPlayers : public ComputerPlayerServices {
   void RecordHitTaken(Entity*, int, int32_t, Entity*, int) override {}
   void RemoveFromTaiGroup(TAIGroup*, Entity*) override {}
   const TAIUnitList* TaiGroupUnits(const TAIGroup*) override { return nullptr; }
+};
+
+// The computer players making tube pathfinders with the test's maker (the economy's route
+// searches run them) and nothing else.
+class PathfinderMakingComputerPlayers : public NullComputerPlayers {
+ public:
+  explicit PathfinderMakingComputerPlayers(std::unique_ptr<TubePathfinder> (*make)()) : make_(make) {}
+  std::unique_ptr<TubePathfinder> MakeTubePathfinder() override { return make_(); }
+
+ private:
+  std::unique_ptr<TubePathfinder> (*make_)();
 };
 
 // The process device without a browser, without an end of the process, without a display

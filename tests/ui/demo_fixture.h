@@ -9,6 +9,7 @@
 #include "base/packed_file_system.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
+#include "render/render_device.h"
 #include "ui_fixture.h"
 #include "support/build_paths.h"
 
@@ -21,11 +22,10 @@ class DemoFolderTest : public UiTest {
     const std::string command = std::string(kvz::test::kBinaryDir) + "/mkdemo " + dir_.path() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_EQ(FileSystem().Mount("data\\system.fs", 0), PackedFileSystem::kMountOk);
-    SetMeshTextureSource({[](const char* folder, const char* name, uint32_t group) { return crTGet(folder, name, group); },
-                          nullptr});
+    SetMeshTextureSource(&TextureTableSource());
   }
   void TearDown() override {
-    SetMeshTextureSource({});
+    SetMeshTextureSource(nullptr);
     ConstAnim::release(ConstAnim::kMission);
     ConstAnim::release(ConstAnim::kPermanent);
     ConstMesh::release(ConstMesh::kMission);

@@ -1,5 +1,5 @@
-// The unit world with the players' real economies: the program's economy wiring installed, and
-// a player's economy object loaded from what the player has, so that the energy net the units
+// The unit world with the players' real economies: the program's economy services, and a
+// player's economy object (the program's, owned by the record) loaded from what the player has, so that the energy net the units
 // ask about is built from real buildings (an economy headquarters as its root, relay posts
 // linked within the longest rail of 200; the units reach the net 140 from a node, as the game's
 // constants give by default).
@@ -24,7 +24,7 @@ class UnitEconomyTest : public UnitWorldTest {
  protected:
   void SetUp() override {
     UnitWorldTest::SetUp();
-    InstallPlayerEconomy();
+    InstallEconomy(nullptr);
     saved_ = {EAI_EnergyNet_MaxRailLength, Ant_RangeFromERP, StaticUnit_RangeFromERP};
     EAI_EnergyNet_MaxRailLength = kRail;
     Ant_RangeFromERP = StaticUnit_RangeFromERP = kReach;
@@ -40,12 +40,10 @@ class UnitEconomyTest : public UnitWorldTest {
     // The economies go while their buildings still exist.
     for (int p = 0; p < kPlayerCount; ++p) {
       PlayerRecord* r = GetGameState().Player(p);
-      if (r == nullptr || r->economy == nullptr) continue;
-      r->economy->Clear();
-      delete r->economy;
+      if (r == nullptr) continue;
+      r->economyPart.reset();
       r->economy = nullptr;
     }
-    ResetGameStateHooks();
     EAI_EnergyNet_MaxRailLength = saved_[0];
     Ant_RangeFromERP = saved_[1];
     StaticUnit_RangeFromERP = saved_[2];
@@ -62,7 +60,7 @@ class UnitEconomyTest : public UnitWorldTest {
   // has loaded); its energy net is built from the player's finished net buildings.
   static PlayerEconomy& LoadEconomy(int player) {
     PlayerRecord* r = GetGameState().Player(player);
-    if (r->economy == nullptr) r->economy = new PlayerEconomy();
+    if (r->economy == nullptr) ProgramEconomy().MakePlayerEconomy(*r);
     r->economy->OnLoad(r);
     return *r->economy;
   }
