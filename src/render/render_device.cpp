@@ -20,6 +20,12 @@ int MeshBumpmap(const char* folder, const char* name, uint32_t group, int mode, 
 
 }  // namespace
 
+RenderServices::RenderServices()
+    : deviceLost(Cr().deviceLost),
+      frameOk(Cr().frameOk),
+      crTextureDepth(Cr().crTextureDepth),
+      textureSizeShift(Cr().crTextureScaleShift) {}
+
 CrDriverList StandardDriverList() { return crDriverListOf(platform::gfx::DefaultDeviceDescription()); }
 
 RenderDevice::RenderDevice() = default;
