@@ -24,6 +24,7 @@
 #include "render/transparent_meshes.h"
 #include "renderer_fixture.h"
 #include "support/flat_grid.h"
+#include "support/level_ground.h"
 
 namespace kvz::test {
 
@@ -94,6 +95,7 @@ class ModelTest : public RendererTest {
     SetMeshTextureSource({&MeshTextureFromTable, &MeshBumpmapFromTable});
     ASSERT_TRUE(grid_.CreateRings());
     SetRunningGrid(&grid_);
+    SetRunningGround(&ground_);
     crInitFogTable(1.0f);
     crSetFogEnd(1000.0f);
     LookFrom({0, 0, -100}, {0, 0, 0});
@@ -103,6 +105,7 @@ class ModelTest : public RendererTest {
     ResetMeshDrawing();
     ResetBillboardPool();
     SetRunningGrid(nullptr);
+    SetRunningGround(nullptr);
     grid_.DestroyRings();
     SetMeshTextureSource({});
     ReleaseModels();
@@ -186,6 +189,7 @@ class ModelTest : public RendererTest {
   }
 
   FlatGrid grid_;
+  LevelGround ground_{kFlatWorldHeight};
   std::vector<std::unique_ptr<FakeEntity>> entities_;
 };
 

@@ -5,6 +5,7 @@
 #include "render/view_lines.h"
 #include "ui/screens/screens.h"
 #include "ui/game_frame.h"
+#include "world/ground_services.h"
 #include "world/lens_flares.h"
 
 namespace kvz {
@@ -40,7 +41,7 @@ void GameScreens::RestartStatisticsScreen() { ResetStatisticsScreen(); }
 void GameScreens::DrawGameFrame() { DrawMissionFrame(); }
 
 void GameScreens::DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) {
-  ::kvz::DrawTerrainLine(x0, z0, x1, z1, colour0, colour1);
+  ::kvz::DrawTerrainLine(RunningLineGround(), x0, z0, x1, z1, colour0, colour1);
 }
 
 void GameScreens::LoadLensFlares() { ::kvz::LoadLensFlares(); }
