@@ -118,7 +118,8 @@ bool CameraAtRest() {
 const EntityScreenMark* FindEntityScreenMark(uint32_t id) {
   for (int i = 0; i < EntityScreenPointCount(); ++i) {
     const EntityScreenMark& p = GetEntityScreenMark(i);
-    if (p.entity != nullptr && p.entity->state && p.entity->state->entityId == id) return &p;
+    const Entity* e = EntityOf(p.entity);
+    if (e != nullptr && e->state && e->state->entityId == id) return &p;
   }
   return nullptr;
 }

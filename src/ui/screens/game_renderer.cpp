@@ -1,6 +1,7 @@
 // The program's screens service: see game_renderer.h.
 #include "ui/screens/game_renderer.h"
 
+#include "entities/entity.h"
 #include "render/screen_marks.h"
 #include "render/view_lines.h"
 #include "ui/screens/screens.h"
@@ -50,7 +51,7 @@ void GameScreens::ResetEntityScreenPoints() { ::kvz::ResetEntityScreenPoints(); 
 int GameScreens::EntityScreenPointCount() { return ::kvz::EntityScreenPointCount(); }
 EntityScreenPoint GameScreens::GetEntityScreenPoint(int i) {
   const EntityScreenMark& mark = GetEntityScreenMark(i);
-  return {mark.x, mark.y, mark.entity};
+  return {mark.x, mark.y, EntityOf(mark.entity)};
 }
 
 void GameScreens::Reset() { ResetScreens(); }
