@@ -8,16 +8,16 @@
 
 #include "render/particle_light.h"
 #include "render/renderer.h"
+#include "support/level_ground.h"
 #include "support/null_grid.h"
 
 namespace kvz::bench {
 
-class FlatGround final : public test::NullGrid {
+class FlatGround final : public test::NullGrid, public test::LevelGround {
  public:
+  FlatGround() : LevelGround(40.0f) {}
   ~FlatGround() override { DestroyRings(); }
 
-  float get_ground_height(float, float) override { return 40.0f; }
-  float get_surface_height(float, float) override { return 40.0f; }
   uint32_t get_view_distance() override { return 2000; }
   int get_single_texture_ring() override { return single_; }
   int get_two_texture_ring() override { return two_; }

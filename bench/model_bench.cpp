@@ -66,6 +66,7 @@ class ModelScene {
     model_ = ConstAnim::get_mission(sample.folder.c_str(), sample.aniName.c_str());
     if (model_ == nullptr || !grid_.CreateRings()) return false;
     SetRunningGrid(&grid_);
+    SetRunningGround(&grid_);
     ResetEnvironmentLight();
     GetEnvironmentLight().Update(3000.0f);
     crInitFogTable(1.0f);
@@ -99,6 +100,7 @@ class ModelScene {
     entities_.clear();
     for (PointLight& l : lights_) RemovePointLight(l);
     SetRunningGrid(nullptr);
+    SetRunningGround(nullptr);
     grid_.DestroyRings();
     SetMeshTextureSource(nullptr);
     ConstAnim::release(ConstAnim::kMission);

@@ -12,10 +12,10 @@
 #include "game/selection.h"
 #include "render/render_services.h"
 #include "render/screen_marks.h"
-#include "render/world_services.h"
 #include "ui/bottom_bar.h"
 #include "ui/widget.h"
 #include "ui/window_manager.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -118,7 +118,8 @@ bool CameraAtRest() {
 const EntityScreenMark* FindEntityScreenMark(uint32_t id) {
   for (int i = 0; i < EntityScreenPointCount(); ++i) {
     const EntityScreenMark& p = GetEntityScreenMark(i);
-    if (p.entity != nullptr && p.entity->state && p.entity->state->entityId == id) return &p;
+    const Entity* e = EntityOf(p.entity);
+    if (e != nullptr && e->state && e->state->entityId == id) return &p;
   }
   return nullptr;
 }
@@ -163,7 +164,7 @@ ScriptTarget LocateEntityForScript(uint32_t id, int dx, int dy) {
 
 ScriptTarget LocateGroundForScript(float x, float z) {
   if (GetGameState().appMode != AppMode::Mission) return Missing("no mission is on the screen");
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   if (grid == nullptr) return Missing("no world is loaded");
   Vector3 screen;
   if (!WorldToFrameScreen(Vector3{x, grid->get_surface_height(x, z), z}, screen)) {

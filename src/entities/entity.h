@@ -12,6 +12,7 @@
 #include "entities/action_buffer.h"
 #include "entities/entity_id.h"
 #include "entities/entity_state.h"
+#include "render/drawn_object.h"
 
 namespace kvz {
 
@@ -97,7 +98,7 @@ struct PanelTabState {
 // Entities start on a cache line, as their states do: the frame's passes read a few of each
 // one's lines (its first line with the class table, the state, template and list links and the
 // order count), and fields kept together for them stay together in memory.
-class alignas(64) Entity {
+class alignas(64) Entity : public DrawnObject {
  public:
   static constexpr int kTabStateCount = 8;
 
@@ -494,6 +495,10 @@ class alignas(64) Entity {
  private:
   void BuildResearchTooltip(const UnitTemplate* item, std::string& title, std::string& help, float time, int list);
 };
+
+// The entity a screen mark keeps (render/drawn_object.h); null stays null.
+inline Entity* EntityOf(DrawnObject* object) { return static_cast<Entity*>(object); }
+inline const Entity* EntityOf(const DrawnObject* object) { return static_cast<const Entity*>(object); }
 
 // ---------------------------------------------------------------- free helpers
 

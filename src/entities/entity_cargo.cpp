@@ -18,9 +18,9 @@
 #include "mission/mission_services.h"
 #include "net/game_server_services.h"
 #include "platform/sys.h"
-#include "render/world_services.h"
 #include "ui/ui_services.h"
 #include "world/grid.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -39,7 +39,7 @@ void SetGridMode(Entity* entity, int mode) {
 }
 
 int32_t SurfaceHeight(float x, float z) {
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   return static_cast<int32_t>(grid ? grid->get_surface_height(x, z) : 0.0f);
 }
 

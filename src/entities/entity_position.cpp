@@ -17,8 +17,8 @@
 #include "render/math.h"
 #include "render/model_draw.h"
 #include "render/renderer.h"
-#include "render/world_services.h"
 #include "world/grid.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -33,7 +33,7 @@ const UnitProjection* FootprintOf(const Entity& e) {
 }
 
 float GroundHeight(float x, float z) {
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   return grid ? grid->get_ground_height(x, z) : 0.0f;
 }
 

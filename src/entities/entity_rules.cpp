@@ -6,13 +6,13 @@
 #include "entities/entity_table.h"
 #include "entities/unit_projection.h"
 #include "entities/unit_template.h"
-#include "render/world_services.h"
 #include "units/group_unit_services.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 
 float GroundHeightAt(float x, float z) {
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   return grid ? grid->get_ground_height(x, z) : 0.0f;
 }
 

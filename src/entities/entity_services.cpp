@@ -20,8 +20,8 @@
 #include "render/mesh_instance.h"
 #include "render/particle_emitter.h"
 #include "render/render_services.h"
-#include "render/world_services.h"
 #include "sound/sound_services.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -265,17 +265,17 @@ void EntityServices::SetOrientation(Entity* entity, const Quaternion& rotation) 
 // ---------------------------------------------------------------- heights
 
 float EntityServices::GetGroundHeight(float x, float z) {
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   return grid ? grid->get_ground_height(x, z) : 0.0f;
 }
 
 float EntityServices::GetSurfaceHeight(float x, float z) {
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   return grid ? grid->get_surface_height(x, z) : 0.0f;
 }
 
 float EntityServices::GetWaveHeight(float x, float z, float t) {
-  if (RunningGrid() == nullptr) return 0.0f;
+  if (RunningGround() == nullptr) return 0.0f;
   return WaveHeights(t).At(x, z);
 }
 

@@ -12,7 +12,7 @@ float TableSine(const float* table, float v) { return table[SinTableIndex(v) & (
 }  // namespace
 
 WaveHeights::WaveHeights(float t) : sines_(LookupTables().sinTable) {
-  if (GridServices* grid = RunningGrid()) params_ = grid->get_wave_params();
+  if (GroundServices* grid = RunningGround()) params_ = grid->get_wave_params();
   phase_[0] = params_.temporal[0] * t;
   phase_[1] = params_.temporal[1] * t;
 }

@@ -3,7 +3,7 @@
 // columns and rows once and gives each point the offset EntityServices::GetWaveHeight gives it.
 #pragma once
 
-#include "render/world_services.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 

@@ -39,6 +39,7 @@
 #include "ui/ui_services.h"
 #include "units/unit_services.h"
 #include "world/grid.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -81,7 +82,7 @@ Entity* AloneSelected() {
 }
 
 float SurfaceHeight(float x, float z) {
-  if (GridServices* grid = RunningGrid()) return grid->get_surface_height(x, z);
+  if (GroundServices* grid = RunningGround()) return grid->get_surface_height(x, z);
   if (const CameraGroundQuery* ground = GetFrameState().Ground()) return ground->GetSurfaceHeight(x, z);
   return 0.0f;
 }

@@ -11,7 +11,7 @@
 
 #include "base/log_manager.h"
 #include "platform/gfx/device.h"
-#include "render/cr_driver_list.h"
+#include "platform/gfx/driver_list.h"
 #include "render/math.h"
 
 namespace kvz {

@@ -30,6 +30,12 @@ MeshTextureSource& TextureTableSource() {
   return table;
 }
 
+RenderServices::RenderServices()
+    : deviceLost(Cr().deviceLost),
+      frameOk(Cr().frameOk),
+      crTextureDepth(Cr().crTextureDepth),
+      textureSizeShift(Cr().crTextureScaleShift) {}
+
 CrDriverList StandardDriverList() { return crDriverListOf(platform::gfx::DefaultDeviceDescription()); }
 
 RenderDevice::RenderDevice() = default;

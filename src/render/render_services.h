@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "base/service_seam.h"
-#include "render/cr_context.h"
-#include "render/cr_driver_list.h"
+#include "platform/gfx/driver_list.h"
 
 namespace kvz {
 
@@ -20,7 +19,7 @@ class Window;
 
 // ---------------------------------------------------------------- the driver list
 
-// The driver list is the renderer's own (render/cr_driver_list.h): CrDriverInfo, CrDeviceInfo,
+// The driver list is the renderer's (platform/gfx/driver_list.h): CrDriverInfo, CrDeviceInfo,
 // CrDisplayMode, CrZBufferFormat, CrDeviceDesc and CrDriverList. Positions in its lists are
 // what the settings store ("ZBuffer", "RenderDepth", "Refresh").
 
@@ -36,6 +35,9 @@ bool SupportsBumpMapping(const CrDeviceDesc& desc);
 
 class RenderServices {
  public:
+  // Binds the context flags below to the renderer context's fields (render/render_device.cpp),
+  // so that this header needs nothing of the renderer above the application shell.
+  RenderServices();
   virtual ~RenderServices() = default;
 
   // Renderer start-up for the main window (driver list, font tables, lookup tables).
@@ -73,11 +75,11 @@ class RenderServices {
 
   // Context flags that start-up and the main window set. All but the bump-mapping choice are
   // the renderer context's own fields (one renderer exists, whichever object is asked).
-  bool& deviceLost = Cr().deviceLost;             // the next frame restores the surfaces
-  bool& frameOk = Cr().frameOk;                   // cleared on deactivation
-  int32_t& crTextureDepth = Cr().crTextureDepth;  // 16 or 32; -1 until start-up sets it
-  bool bumpMappingEnabled = false;                // BumpMappingEnabled
-  int32_t& textureSizeShift = Cr().crTextureScaleShift;  // -1: textures keep their size
+  bool& deviceLost;                // the next frame restores the surfaces
+  bool& frameOk;                   // cleared on deactivation
+  int32_t& crTextureDepth;         // 16 or 32; -1 until start-up sets it
+  bool bumpMappingEnabled = false;  // BumpMappingEnabled
+  int32_t& textureSizeShift;       // -1: textures keep their size
 };
 
 // The installed renderer; the program's own until another is installed.

@@ -52,7 +52,7 @@ const char* StatusIconTooltipKey(int32_t kind) {
 
 void ResetStatusBarRects() { Marks().rectCount = 0; }
 
-StatusBarRect* AddStatusBarRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind, Entity* entity) {
+StatusBarRect* AddStatusBarRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind, DrawnObject* entity) {
   ScreenMarks& m = Marks();
   if (m.rectCount >= kScreenMarkCapacity) return nullptr;
   StatusBarRect& r = m.rects[m.rectCount++];
@@ -81,7 +81,7 @@ const StatusBarRect* FindStatusIconAt(int32_t px, int32_t py) {
   return nullptr;
 }
 
-const StatusBarRect* FindStatusBarRectOf(const Entity* entity) {
+const StatusBarRect* FindStatusBarRectOf(const DrawnObject* entity) {
   if (!entity) return nullptr;
   const ScreenMarks& m = Marks();
   for (int i = 0; i < m.rectCount; ++i) {
@@ -95,7 +95,7 @@ void ResetEntityScreenPoints() {
   Marks().transformKept = false;
 }
 
-void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, Entity* entity) {
+void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, DrawnObject* entity) {
   ScreenMarks& m = Marks();
   // A full table keeps its first 256 points, as the rectangle table does: starting it again
   // would drop every earlier entity from the hover pick.
@@ -135,7 +135,7 @@ bool WorldToFrameScreen(const Vector3& p, Vector3& out) {
   return m.transformKept && ProjectToScreen(m.transform, p, out);
 }
 
-void ForgetScreenMarksOf(const Entity* entity) {
+void ForgetScreenMarksOf(const DrawnObject* entity) {
   if (!entity) return;
   ScreenMarks& m = Marks();
   for (StatusBarRect& r : m.rects) {

@@ -8,11 +8,10 @@
 
 #include <cstdint>
 
+#include "render/drawn_object.h"
 #include "render/renderer.h"
 
 namespace kvz {
-
-class Entity;
 
 constexpr int kScreenMarkCapacity = 256;
 
@@ -41,7 +40,7 @@ struct StatusBarRect {
   int16_t w = 0;
   int16_t h = 0;
   int32_t kind = 0;
-  Entity* entity = nullptr;
+  DrawnObject* entity = nullptr;
   // Edges included.
   bool Contains(int32_t px, int32_t py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
 };
@@ -50,7 +49,7 @@ struct EntityScreenMark {
   int16_t x = 0;
   int16_t y = 0;
   int16_t size = 0;  // squared screen distance from the middle point to the entity's top
-  Entity* entity = nullptr;
+  DrawnObject* entity = nullptr;
 };
 
 // The overlay textures of a mission (mission texture group, loaded with the HUD): the bar and
@@ -71,7 +70,7 @@ const char* StatusIconTooltipKey(int32_t kind);
 
 void ResetStatusBarRects();
 // Appends an entry; null (nothing stored) when the table is full.
-StatusBarRect* AddStatusBarRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind, Entity* entity);
+StatusBarRect* AddStatusBarRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind, DrawnObject* entity);
 // Entry i; null for i outside the table (the caller stays below the count).
 StatusBarRect* GetStatusBarRect(int i);
 int StatusBarRectCount();
@@ -79,12 +78,12 @@ int StatusBarRectCount();
 // when none does.
 const StatusBarRect* FindStatusIconAt(int32_t px, int32_t py);
 // The first rectangle of the entity (its bar block), null when it has none this frame.
-const StatusBarRect* FindStatusBarRectOf(const Entity* entity);
+const StatusBarRect* FindStatusBarRectOf(const DrawnObject* entity);
 
 // Empties the point table and forgets the frame's screen transform.
 void ResetEntityScreenPoints();
 // Appends a point; nothing when the table is full (the first 256 stay).
-void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, Entity* entity);
+void AddEntityScreenPoint(int32_t x, int32_t y, int32_t size, DrawnObject* entity);
 // Entry i; entry 0 for i outside the table.
 EntityScreenMark& GetEntityScreenMark(int i);
 int EntityScreenPointCount();
@@ -101,7 +100,7 @@ void KeepWorldScreenTransform(const Matrix4& transform);
 bool WorldToFrameScreen(const Vector3& p, Vector3& out);
 
 // The entity pass deletes an entity: no entry of either table refers to it any more.
-void ForgetScreenMarksOf(const Entity* entity);
+void ForgetScreenMarksOf(const DrawnObject* entity);
 
 // One state icon of the bound icon atlas: nothing for state 0 (advance 0); kinds other than 13
 // register a rectangle without entity; the on colour for state 1, else the other one; a quad

@@ -5,7 +5,6 @@
 
 #include "render/cr_context.h"
 #include "render/renderer.h"
-#include "render/world_services.h"
 
 namespace kvz {
 
@@ -53,10 +52,11 @@ void DrawLine3D(const Vector3& a, const Vector3& b, ArgbColor colourA, ArgbColor
   crSetBlend(gfx::kBlendOne, gfx::kBlendZero);
 }
 
-void DrawTerrainLine(float x0, float z0, float x1, float z1, ArgbColor colour0, ArgbColor colour1) {
+void DrawTerrainLine(const LineGround& ground, float x0, float z0, float x1, float z1, ArgbColor colour0,
+                     ArgbColor colour1) {
   static TerrainLines line;
   line.Clear();
-  line.Add(x0, z0, x1, z1);
+  line.Add(ground, x0, z0, x1, z1);
   line.Draw(colour0, colour1);
 }
 
@@ -65,16 +65,15 @@ void TerrainLines::Clear() {
   ends_.clear();
 }
 
-void TerrainLines::Add(float x0, float z0, float x1, float z1) {
+void TerrainLines::Add(const LineGround& ground, float x0, float z0, float x1, float z1) {
   const float dx = x1 - x0, dz = z1 - z0;
   const float length = std::sqrt(dx * dx + dz * dz);
   if (!(length < kMaxTerrainLineLength)) return;  // trunc(length) + 1 > 1500, or not a number
-  GridServices* grid = RunningGrid();
   const int n = static_cast<int>(length) + 1;
   for (int k = 0; k <= n; ++k) {
     const float f = static_cast<float>(k) / static_cast<float>(n);
     const float x = k == n ? x1 : x0 + dx * f, z = k == n ? z1 : z0 + dz * f;
-    points_.push_back({x, (grid ? grid->get_ground_height(x, z) : 0.0f) + kTerrainLineLift, z});
+    points_.push_back({x, ground.HeightAt(x, z) + kTerrainLineLift, z});
   }
   ends_.push_back(static_cast<uint32_t>(points_.size()));
 }

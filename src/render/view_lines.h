@@ -16,12 +16,32 @@ constexpr float kMaxTerrainLineLength = 1500.0f;
 // The colour with its alpha halved, the colour channels kept.
 constexpr ArgbColor HalveAlpha(ArgbColor c) { return ((c >> 1) & 0xFF000000u) | (c & 0x00FFFFFFu); }
 
+// The ground a line follows: its height at a world point. The renderer knows no world; the
+// caller hands the running mission's ground (world/ground_services.h) or level ground.
+class LineGround {
+ public:
+  virtual float HeightAt(float x, float z) const = 0;
+
+ protected:
+  ~LineGround() = default;
+};
+
+// Level ground at one height.
+class LevelLineGround final : public LineGround {
+ public:
+  explicit LevelLineGround(float height = 0.0f) : height_(height) {}
+  float HeightAt(float, float) const override { return height_; }
+
+ private:
+  float height_;
+};
+
 // One soft line in world space; a first colour without alpha draws both ends at alpha 0x40.
 void DrawLine3D(const Vector3& a, const Vector3& b, ArgbColor colourA, ArgbColor colourB);
 // A soft line strip over the ground from (x0, z0) to (x1, z1): trunc(length) + 1 steps, the
 // colour running from colour0 to colour1 (a colour without alpha at 0x40); nothing when the
-// line would need more than 1500 steps. The height comes from the running grid (0 without one).
-void DrawTerrainLine(float x0, float z0, float x1, float z1, ArgbColor colour0, ArgbColor colour1);
+// line would need more than 1500 steps. The heights are the ground's.
+void DrawTerrainLine(const LineGround& ground, float x0, float z0, float x1, float z1, ArgbColor colour0, ArgbColor colour1);
 
 // Lines over the ground whose heights are looked up once and that are then drawn as often as
 // asked, each as DrawTerrainLine draws it: the range overlays draw every line twice.
@@ -29,7 +49,7 @@ class TerrainLines {
  public:
   void Clear();
   // A line from (x0, z0) to (x1, z1); one that DrawTerrainLine would not draw is left out.
-  void Add(float x0, float z0, float x1, float z1);
+  void Add(const LineGround& ground, float x0, float z0, float x1, float z1);
   // Every line in order, the colour running from colour0 to colour1 along each. In one colour,
   // lines that follow on from each other (each starting where the one before ended) share a
   // strip.

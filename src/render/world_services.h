@@ -1,8 +1,8 @@
-// What the engine asks of the world grid of the running mission: ground, surface and wave
-// heights for the entity services, and what the model drawing reads: the world material mode,
-// detail and view distances, the snow flag, the vertex-buffer rings of the world's batches and
-// the point lights kept on the tiles. The world grid (world/grid.h) implements it and installs
-// itself while it exists; while no mission runs there is no grid.
+// What the model drawing reads of the world grid of the running mission: the world material
+// mode, detail and view distances, the snow flag, the vertex-buffer rings of the world's batches
+// and the point lights kept on the tiles. The world grid (world/grid.h) implements it and
+// installs itself while it exists; while no mission runs there is no grid. The ground's heights
+// and the ambience are the game's (world/ground_services.h).
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,6 @@
 namespace kvz {
 
 struct PointLight;
-
-// The six wave parameters of the running grid: amplitudes, spatial factors, time factors.
-struct WaveParams {
-  float amplitude[2] = {0.0f, 0.0f};
-  float spatial[2] = {0.0f, 0.0f};
-  float temporal[2] = {0.0f, 0.0f};
-};
 
 // Tiles are 64 world units: column (x) and row (z) 0..2047, (world + 65536) >> 6.
 constexpr int kGridTilesPerSide = 2048;
@@ -38,12 +31,6 @@ enum WorldMaterialMode : int32_t {
 class GridServices {
  public:
   virtual ~GridServices() = default;
-  virtual float get_ground_height(float x, float z) = 0;
-  // Ground or water, whichever is higher.
-  virtual float get_surface_height(float x, float z) = 0;
-  virtual WaveParams get_wave_params() = 0;
-
-  // ------------------------------------------------------------ what the model drawing reads
   virtual int32_t get_material_mode() = 0;
   // 140 while a material mode is on, 0 when off.
   virtual float get_detail_distance() = 0;
@@ -68,20 +55,6 @@ class GridServices {
   // covers the same tiles as before (they read its position when they light themselves); else
   // it is taken off its tiles and registered again.
   virtual void move_point_light(PointLight& light) = 0;
-
-  // ------------------------------------------------------------ what the ambience reads
-  // The ambient sound table of the cluster holding a 16-unit cell: its isle (99 for open sea),
-  // 32 x 32 cells of set numbers (row by row, 255 none) and its sets of eight source indices
-  // (0xFFFF-filled). False over no cluster.
-  struct ClusterSound {
-    int32_t isle = 99;
-    const uint8_t* soundMap = nullptr;
-    const uint16_t* soundSets = nullptr;
-    int32_t soundSetCount = 0;
-  };
-  virtual bool get_cluster_sound(int cellX, int cellY, ClusterSound& out) = 0;
-  // Records the sound manager's environment source `index` on the cells near it.
-  virtual void add_sound_source(int index) = 0;
 };
 
 // The grid of the running mission, or null while none exists.

@@ -11,7 +11,7 @@
 #include "game/frame_state.h"
 #include "game/game_state.h"
 #include "mission/mission_services.h"
-#include "render/world_services.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 
@@ -38,11 +38,11 @@ class LiveSoundWorld : public SoundWorld {
   // environment source is near).
   bool ClusterAt(int32_t cellX, int32_t cellY, SoundCluster& out) override {
     out = SoundCluster{};
-    GridServices* grid = RunningGrid();
+    GroundServices* grid = RunningGround();
     return grid != nullptr && grid->get_cluster_sound(cellX, cellY, out);
   }
   void RegisterSoundSource(int32_t index) override {
-    if (GridServices* grid = RunningGrid()) grid->add_sound_source(index);
+    if (GroundServices* grid = RunningGround()) grid->add_sound_source(index);
   }
 
   bool GetEmitterFacts(const Entity* entity, EmitterFacts& out) override {
@@ -62,7 +62,7 @@ class LiveSoundWorld : public SoundWorld {
       out.air = t->unitType == kAirUnit;
     }
     if (out.air) {
-      GridServices* grid = RunningGrid();
+      GroundServices* grid = RunningGround();
       out.flyingHeight = position.y - (grid ? grid->get_ground_height(position.x, position.z) : 0.0f);
     }
     GameStateStruct& game = GetGameState();

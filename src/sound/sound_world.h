@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-#include "render/world_services.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 
 class Entity;
 
 // The part of a grid cluster the ambience reads.
-using SoundCluster = GridServices::ClusterSound;
+using SoundCluster = GroundServices::ClusterSound;
 
 // What an emitter (a unit with a loop sound) is like this frame.
 struct EmitterFacts {

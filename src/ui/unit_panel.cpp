@@ -269,7 +269,7 @@ int ServicePanel::Draw(const WidgetPoint* origin) {
   const StatusBarRect* found = nullptr;
   for (int i = 0; i < StatusBarRectCount(); ++i) {
     const StatusBarRect* bar = GetStatusBarRect(i);
-    if (bar != nullptr && bar->entity != nullptr && bar->entity->Id() == static_cast<EntityID>(targetId)) found = bar;
+    if (bar != nullptr && bar->entity != nullptr && EntityOf(bar->entity)->Id() == static_cast<EntityID>(targetId)) found = bar;
   }
   const WidgetRect r = Rect();
   const int32_t w = r.Width();

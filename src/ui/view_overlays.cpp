@@ -49,7 +49,7 @@ void AddTerrainCircle(TerrainLines& lines, float cx, float cz, float radius, int
   for (int32_t k = 1; k <= n; ++k) {
     const float a = from + sweep * static_cast<float>(k) / static_cast<float>(n);
     const float x = cx + radius * std::cos(a), z = cz + radius * std::sin(a);
-    lines.Add(px, pz, x, z);
+    lines.Add(RunningLineGround(), px, pz, x, z);
     px = x;
     pz = z;
   }
@@ -202,10 +202,10 @@ void DrawDragSelection(const DragBox& box) {
     b = -b;
   }
   const Vector3 p1 = p0 + across * a, p2 = p1 + along * b, p3 = p0 + along * b;
-  DrawTerrainLine(p0.x, p0.z, p1.x, p1.z, kColour, kColour);
-  DrawTerrainLine(p1.x, p1.z, p2.x, p2.z, kColour, kColour);
-  DrawTerrainLine(p2.x, p2.z, p3.x, p3.z, kColour, kColour);
-  DrawTerrainLine(p3.x, p3.z, p0.x, p0.z, kColour, kColour);
+  DrawTerrainLine(RunningLineGround(), p0.x, p0.z, p1.x, p1.z, kColour, kColour);
+  DrawTerrainLine(RunningLineGround(), p1.x, p1.z, p2.x, p2.z, kColour, kColour);
+  DrawTerrainLine(RunningLineGround(), p2.x, p2.z, p3.x, p3.z, kColour, kColour);
+  DrawTerrainLine(RunningLineGround(), p3.x, p3.z, p0.x, p0.z, kColour, kColour);
 }
 
 void DrawRangeOverlay(Entity* e) {
@@ -267,7 +267,7 @@ void DrawRangeOverlay(Entity* e) {
   if (a > -0.01f && std::fabs(a - 3.1415927f) > 0.01f) {
     TerrainLines& lines = ShapeLines();
     for (float side : {facing - a, facing + a}) {
-      lines.Add(cx, cz, cx + sight * std::cos(side), cz + sight * std::sin(side));
+      lines.Add(RunningLineGround(), cx, cz, cx + sight * std::cos(side), cz + sight * std::sin(side));
     }
     TwoPasses(Color_SightRangeBase, Color_SightRangeOver, lines);
   }

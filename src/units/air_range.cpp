@@ -15,6 +15,7 @@
 #include "units/move_fill.h"
 #include "units/rt_work.h"
 #include "world/grid.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -276,7 +277,7 @@ int32_t AirUnit::GetArrivalDirection(int32_t x, int32_t z) {
 
 namespace {
 float SurfaceHeightAt(float x, float z) {
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   return grid ? grid->get_surface_height(x, z) : 0.0f;
 }
 }  // namespace

@@ -20,7 +20,7 @@
 #include "game/game_state.h"
 #include "net/game_server_services.h"
 #include "render/math.h"
-#include "render/world_services.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -28,12 +28,12 @@ namespace {
 namespace kw = defkw::object;
 
 float SurfaceAt(float x, float z) {
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   return grid ? grid->get_surface_height(x, z) : 0.0f;
 }
 
 float GroundAt(float x, float z) {
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   return grid ? grid->get_ground_height(x, z) : 0.0f;
 }
 

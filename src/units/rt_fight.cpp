@@ -18,7 +18,6 @@
 #include "entities/tai_unit_list.h"
 #include "entities/unit_template.h"
 #include "game/game_state.h"
-#include "render/world_services.h"
 #include "units/air_unit.h"
 #include "units/classes/unit_magpie.h"
 #include "units/move_grid.h"
@@ -26,6 +25,7 @@
 #include "units/rt_work.h"
 #include "units/unit_base.h"
 #include "world/grid.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -185,7 +185,7 @@ void UnitBase::FightPlaceOfCell(int32_t column, int32_t row, float out[3]) const
 // The world position of a move-grid cell at the height the unit would stand there.
 void UnitBase::FightPositionOfCell(int32_t column, int32_t row, float out[3]) {
   FightPlaceOfCell(column, row, out);
-  GridServices* grid = RunningGrid();
+  GroundServices* grid = RunningGround();
   out[1] = grid ? grid->get_surface_height(out[0], out[2]) : 0.0f;
   if (unitTemplate != nullptr && unitTemplate->unitType == kAirUnit && IsAirborneAirUnit(this)) {
     out[1] += static_cast<float>(GetFlightHeight());

@@ -26,13 +26,13 @@
 #include "net/game_server_services.h"
 #include "platform/sys.h"
 #include "render/const_anim.h"
-#include "render/world_services.h"
 #include "ui/ui_services.h"
 #include "units/air_unit.h"
 #include "units/fr_path.h"
 #include "units/move_grid.h"
 #include "units/rt_work.h"
 #include "world/grid.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 namespace {
@@ -182,7 +182,7 @@ void UnitBase::SetPosition(int32_t x, int32_t z, int32_t height, bool setFloatPo
   state->position[1] = height;
   state->position[2] = z;
   if (setFloatPosition) {
-    GridServices* grid = RunningGrid();
+    GroundServices* grid = RunningGround();
     const float fx = static_cast<float>(x);
     const float fz = static_cast<float>(z);
     const float point[3] = {fx, grid ? grid->get_surface_height(fx, fz) : static_cast<float>(height), fz};

@@ -228,6 +228,7 @@ Grid::Grid(const char* mission_dir, const char* data_dir, const char* tile_set) 
   water_tiles.reserve(1024);
   sea_tiles.reserve(1024);
   SetRunningGrid(this);
+  SetRunningGround(this);
   WorldGrid() = this;
   steepness_overlay_ = 0;
   steepness_texture = crTGet(kTextures, "steepness", kCrGroupMissionA);
@@ -336,6 +337,7 @@ Grid::~Grid() {
   if (WorldGrid() == this) WorldGrid() = nullptr;
   // Entities outlive the grid (the mission unload deletes them afterwards): none may keep it.
   if (RunningGrid() == this) SetRunningGrid(nullptr);
+  if (RunningGround() == this) SetRunningGround(nullptr);
   free_isles();
   free_pack_table();
   clear_visible_entities();

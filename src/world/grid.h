@@ -17,6 +17,7 @@
 #include "render/math.h"
 #include "render/world_services.h"
 #include "world/grid_rays.h"
+#include "world/ground_services.h"
 
 namespace kvz {
 
@@ -442,7 +443,7 @@ void SetFlatOverlayStates();
 
 // ---------------------------------------------------------------- the grid
 
-class Grid final : public GridServices, public CameraGroundQuery {
+class Grid final : public GridServices, public GroundServices, public CameraGroundQuery {
  public:
   // Builds the grid of a mission and makes it the running grid; mission_dir and data_dir are
   // folders, tile_set may be null or empty ("default").

@@ -17,7 +17,7 @@
 #include "render/cr_context.h"
 #include "render/screen_marks.h"
 #include "render/world_services.h"
-#include "support/null_grid.h"
+#include "support/level_ground.h"
 #include "ui/widget.h"
 #include "ui/window_manager.h"
 
@@ -26,8 +26,8 @@ namespace {
 
 struct PlacedEntity : Entity {};
 
-// Flat ground 60 units high.
-struct PlateauGrid : test::NullGrid {
+// Flat ground whose surface lies 60 units high.
+struct Plateau : test::LevelGround {
   float get_surface_height(float, float) override { return 60.0f; }
 };
 
@@ -45,7 +45,7 @@ class ScriptTargetsTest : public ::testing::Test {
     if (window_ != nullptr) GetWindowManager().RemoveWindow(window_, true);
     GetEntityTable().UnregisterEntity(kId);
     ResetEntityScreenPoints();
-    SetRunningGrid(nullptr);
+    SetRunningGround(nullptr);
     GetGameState().appMode = AppMode::MainMenu;
     Cr().screenWidth = savedWidth_;
     Cr().screenHeight = savedHeight_;
@@ -99,8 +99,8 @@ TEST_F(ScriptTargetsTest, AnEntityIsWhereTheFrameLastPlacedItUnlessHiddenOrCover
 
 TEST_F(ScriptTargetsTest, AGroundPointGoesThroughTheFramesScreenTransform) {
   EXPECT_EQ(Say(LocateGroundForScript(10.0f, 20.0f)), "no world is loaded");
-  PlateauGrid grid;
-  SetRunningGrid(&grid);
+  Plateau ground;
+  SetRunningGround(&ground);
   EXPECT_EQ(Say(LocateGroundForScript(10.0f, 20.0f)), "the frame placed it nowhere on the screen");
   // A transform that puts world (x, y, z) at pixel (x + 300, z + 200) with depth y / 100 and w 1.
   Matrix4 m;

@@ -14,6 +14,7 @@
 #include "render/world_services.h"
 #include "support/fake_game_clock.h"
 #include "support/flat_grid.h"
+#include "support/level_ground.h"
 
 namespace kvz::test {
 namespace {
@@ -38,6 +39,7 @@ class TubeArmTest : public RendererTest {
     StartRenderer(320, 240);
     ASSERT_TRUE(grid_.CreateRings());
     SetRunningGrid(&grid_);
+    SetRunningGround(&ground_);
     ResetEnvironmentLight();
     GetEnvironmentLight().sunIntensity = 1.0f;
     GetEnvironmentLight().sunDirection = Vector3(0.0f, 1.0f, 0.0f);
@@ -46,6 +48,7 @@ class TubeArmTest : public RendererTest {
   void TearDown() override {
     clock_.reset();
     SetRunningGrid(nullptr);
+    SetRunningGround(nullptr);
     grid_.DestroyRings();
     ResetEnvironmentLight();
     MeshDrawing().MeshSecondPass = 0;
@@ -80,6 +83,7 @@ class TubeArmTest : public RendererTest {
 
   EntityWorld world_;
   FlatGrid grid_;
+  LevelGround ground_{kFlatWorldHeight};
   std::unique_ptr<FakeGameClock> clock_;
 };
 

@@ -15,6 +15,7 @@
 #include "render/world_services.h"
 #include "support/fake_game_clock.h"
 #include "support/flat_grid.h"
+#include "support/level_ground.h"
 
 namespace kvz::test {
 namespace {
@@ -40,6 +41,7 @@ class TreeTest : public RendererTest {
     StartRenderer(320, 240);
     ASSERT_TRUE(grid_.CreateRings());
     SetRunningGrid(&grid_);
+    SetRunningGround(&ground_);
     ResetEnvironmentLight();
     GetEnvironmentLight().sunIntensity = 1.0f;
     clock_ = std::make_unique<FakeGameClock>();
@@ -61,6 +63,7 @@ class TreeTest : public RendererTest {
   void TearDown() override {
     clock_.reset();
     SetRunningGrid(nullptr);
+    SetRunningGround(nullptr);
     grid_.DestroyRings();
     ResetEnvironmentLight();
     RendererTest::TearDown();
@@ -94,6 +97,7 @@ class TreeTest : public RendererTest {
 
   EntityWorld world_;
   FlatGrid grid_;
+  LevelGround ground_{kFlatWorldHeight};
   std::unique_ptr<FakeGameClock> clock_;
   UnitTemplate* oak_ = nullptr;
 };

@@ -28,7 +28,7 @@
 #include "render/particle_emitter.h"
 #include "render/render_device.h"
 #include "render/world_services.h"
-#include "support/null_grid.h"
+#include "support/level_ground.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
 
@@ -116,7 +116,7 @@ class TextureRenderer : public RenderDevice {
   }
 };
 
-class FakeGrid : public test::NullGrid {
+class FakeGround : public test::LevelGround {
  public:
   WaveParams waves;
   float get_ground_height(float x, float z) override { return x + 2.0f * z; }
@@ -143,7 +143,7 @@ class EntityServicesTest : public ::testing::Test {
     SetMeshTextureSource(nullptr);
     InstallSound(nullptr);
     InstallRenderer(nullptr);
-    SetRunningGrid(nullptr);
+    SetRunningGround(nullptr);
     ResetEntityServices();
     ResetDisplayOptions();
     for (int cache : {ConstAnim::kMission, ConstAnim::kPermanent}) ConstAnim::release(cache);
@@ -370,8 +370,8 @@ TEST_F(EntityServicesTest, ClocksAreTheFramesValues) {
 TEST_F(EntityServicesTest, HeightsComeFromTheRunningGrid) {
   EXPECT_EQ(services_.GetGroundHeight(3.0f, 4.0f), 0.0f);
   EXPECT_EQ(services_.GetWaveHeight(3.0f, 4.0f, 1.0f), 0.0f);
-  FakeGrid grid;
-  SetRunningGrid(&grid);
+  FakeGround grid;
+  SetRunningGround(&grid);
   EXPECT_EQ(services_.GetGroundHeight(3.0f, 4.0f), 11.0f);
   EXPECT_EQ(services_.GetSurfaceHeight(3.0f, 4.0f), 12.0f);
 

@@ -25,6 +25,7 @@
 #include "render/math_tables.h"
 #include "render/world_services.h"
 #include "support/flat_grid.h"
+#include "support/level_ground.h"
 #include "support/null_services.h"
 #include "support/server_double.h"
 #include "support/temp_dir.h"
@@ -122,6 +123,7 @@ class MissionFrameTest : public test::MissionControlTest {
     InstallScreenService(&renderer_);
     InstallComputerPlayers(&ai_);
     SetRunningGrid(nullptr);
+    SetRunningGround(nullptr);
     ResetMissionFrame();
     ResetLookupTables();
     NetworkGameFlag() = 0;
@@ -272,12 +274,15 @@ TEST_F(MissionFrameTest, TheFramesProjectionUsesTheNearPlaneTheViewDistanceAndHe
     EXPECT_NEAR(Cr().nearHalfHeight / Cr().nearHalfWidth, 0.75f, 1e-5f);
   }
   test::FlatGrid flat;
+  test::LevelGround ground(test::kFlatWorldHeight);
   flat.set_view_distance(3000);
   SetRunningGrid(&flat);
+  SetRunningGround(&ground);
   GetFrameState().SetCameraEyeHeight(400.0f);
   SetUpFrameCamera(kPi / 2.0f);
   EXPECT_NEAR(Cr().farDistance, 3000.0f, 4.0f);
   SetRunningGrid(nullptr);
+  SetRunningGround(nullptr);
 }
 
 TEST_F(MissionFrameTest, TheViewLooksAlongTheYawAndDownAtAPositivePitch) {

@@ -25,6 +25,7 @@
 #include "render/transparent_meshes.h"
 #include "renderer_fixture.h"
 #include "support/flat_grid.h"
+#include "support/level_ground.h"
 
 namespace kvz::test {
 
@@ -87,6 +88,7 @@ class ModelTest : public RendererTest {
     SetMeshTextureSource(&TextureTableSource());
     ASSERT_TRUE(grid_.CreateRings());
     SetRunningGrid(&grid_);
+    SetRunningGround(&ground_);
     crInitFogTable(1.0f);
     crSetFogEnd(1000.0f);
     LookFrom({0, 0, -100}, {0, 0, 0});
@@ -96,6 +98,7 @@ class ModelTest : public RendererTest {
     ResetMeshDrawing();
     ResetBillboardPool();
     SetRunningGrid(nullptr);
+    SetRunningGround(nullptr);
     grid_.DestroyRings();
     SetMeshTextureSource(nullptr);
     ReleaseModels();
@@ -179,6 +182,7 @@ class ModelTest : public RendererTest {
   }
 
   FlatGrid grid_;
+  LevelGround ground_{kFlatWorldHeight};
   std::vector<std::unique_ptr<FakeEntity>> entities_;
 };
 

@@ -331,10 +331,10 @@ TEST_F(RendererGl, AJoinedRingOfGroundLinesHasThePixelsOfItsSides) {
       const float a = 6.2831853f * static_cast<float>(k) / kSides;
       const float x = kRadius * std::cos(a), z = kRadius * std::sin(a);
       if (joined) {
-        all.Add(px, pz, x, z);
+        all.Add(LevelLineGround{}, px, pz, x, z);
       } else {
         TerrainLines side;
-        side.Add(px, pz, x, z);
+        side.Add(LevelLineGround{}, px, pz, x, z);
         side.Draw(0x30FFC040u, 0x30FFC040u);
       }
       px = x;

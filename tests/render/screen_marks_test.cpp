@@ -94,10 +94,10 @@ TEST_F(ScreenMarksTest, StatusIconsAdvanceTheRowAndRegisterTheirTooltips) {
 TEST_F(ScreenMarksTest, AGroundLineNeedingMoreThan1500StepsIsNotDrawn) {
   StartRenderer();
   ClearLog();
-  DrawTerrainLine(0.0f, 0.0f, 1499.5f, 0.0f, 0xFF00FF00u, 0xFF00FF00u);
+  DrawTerrainLine(LevelLineGround{}, 0.0f, 0.0f, 1499.5f, 0.0f, 0xFF00FF00u, 0xFF00FF00u);
   EXPECT_GT(Log().Count("DrawPrimitive"), 0u);
   ClearLog();
-  DrawTerrainLine(0.0f, 0.0f, 1500.0f, 0.0f, 0xFF00FF00u, 0xFF00FF00u);
+  DrawTerrainLine(LevelLineGround{}, 0.0f, 0.0f, 1500.0f, 0.0f, 0xFF00FF00u, 0xFF00FF00u);
   EXPECT_EQ(Log().Count("DrawPrimitive"), 0u);
   EXPECT_EQ(HalveAlpha(0xFF123456u), 0x7F123456u);
   EXPECT_EQ(HalveAlpha(0x01ABCDEFu), 0x00ABCDEFu);

@@ -10,7 +10,6 @@
 namespace kvz::test {
 namespace {
 
-constexpr float kSeaLevel = 40.0f;
 constexpr float kWorldHalf = 65536.0f;
 constexpr float kTileSize = 64.0f;
 constexpr uint32_t kRingVertices = 2000;
@@ -56,9 +55,6 @@ FlatGrid::~FlatGrid() {
   DestroyRings();
   if (RunningGrid() == this) SetRunningGrid(nullptr);
 }
-
-float FlatGrid::get_ground_height(float, float) { return kSeaLevel; }
-float FlatGrid::get_surface_height(float, float) { return kSeaLevel; }
 
 bool FlatGrid::CreateRings() {
   namespace gfx = platform::gfx;

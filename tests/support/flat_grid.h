@@ -1,7 +1,7 @@
-// A flat world for tests that need a running grid without cluster files: flat ground at the sea
-// level, the drawing switches the model drawing reads (material mode, snow, view distance), the
-// vertex-buffer rings of the world's batches and point lights on the tiles of the clusters it
-// calls loaded.
+// A flat world for tests that need a running grid without cluster files: the drawing switches
+// the model drawing reads (material mode, snow, view distance), the vertex-buffer rings of the
+// world's batches and point lights on the tiles of the clusters it calls loaded. Its ground, at
+// the sea level, is a LevelGround of kFlatWorldHeight (support/level_ground.h).
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,6 @@ class FlatGrid : public NullGrid {
   ~FlatGrid() override;
   FlatGrid(const FlatGrid&) = delete;
   FlatGrid& operator=(const FlatGrid&) = delete;
-
-  float get_ground_height(float x, float z) override;
-  float get_surface_height(float x, float z) override;
-  WaveParams get_wave_params() override { return WaveParams{}; }
 
   int32_t get_material_mode() override { return materialMode_; }
   float get_detail_distance() override { return materialMode_ != kMaterialOff ? kMaterialDetailDistance : 0.0f; }

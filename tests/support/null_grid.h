@@ -1,6 +1,6 @@
-// A running grid with nothing on it, for tests, benchmarks and fuzz targets that need one: flat
-// ground at height 0, no waves, no material pass, no rings, no point lights and no ambient
-// sound. Fakes derive from it and override what they watch or answer.
+// A running grid with nothing on it, for tests, benchmarks and fuzz targets that need one: no
+// material pass, no rings and no point lights (the ground is support/level_ground.h). Fakes
+// derive from it and override what they watch or answer.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@ namespace kvz::test {
 
 class NullGrid : public GridServices {
  public:
-  float get_ground_height(float, float) override { return 0.0f; }
-  float get_surface_height(float, float) override { return 0.0f; }
-  WaveParams get_wave_params() override { return WaveParams{}; }
   int32_t get_material_mode() override { return kMaterialOff; }
   float get_detail_distance() override { return 0.0f; }
   bool get_snow_flag() override { return false; }
@@ -31,11 +28,6 @@ class NullGrid : public GridServices {
     remove_point_light(light);
     add_point_light(light);
   }
-  bool get_cluster_sound(int, int, ClusterSound& out) override {
-    out = ClusterSound{};
-    return false;
-  }
-  void add_sound_source(int) override {}
 };
 
 }  // namespace kvz::test

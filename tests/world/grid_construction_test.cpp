@@ -15,6 +15,7 @@ TEST_F(GridConstructionTest, TwoClustersMakeTheirSeaBoundsAndLogLines) {
   Cluster("maps\\Isle0", 12, 20, Land());
   Grid& grid = Build();
   EXPECT_EQ(RunningGrid(), &grid);
+  EXPECT_EQ(RunningGround(), &grid);
   EXPECT_EQ(GetFrameState().Ground(), &grid);
   EXPECT_EQ(grid.loaded_cluster_count(), 2);
   // Sea over the loaded rectangle widened by 8, nothing beyond.
@@ -42,6 +43,9 @@ TEST_F(GridConstructionTest, TwoClustersMakeTheirSeaBoundsAndLogLines) {
   EXPECT_EQ(grid.get_cluster_owner(11, 20), 99);
   grid_.reset();
   EXPECT_EQ(RunningGrid(), nullptr);
+  EXPECT_EQ(RunningGround(), nullptr);
+  // A ground line over no running ground lies on height 0.
+  EXPECT_FLOAT_EQ(RunningLineGround().HeightAt(-60000.0f, -55000.0f), 0.0f);
   EXPECT_EQ(GetFrameState().Ground(), nullptr);
   const std::string log = Logged();
   const char* const lines[] = {"Grid::Grid: start\n",

@@ -12,6 +12,7 @@
 #include "render/env_light.h"
 #include "render/view_lines.h"
 #include "ui/screens/game_renderer.h"
+#include "world/ground_services.h"
 #include "world_draw_fixture.h"
 
 namespace kvz::test {
@@ -172,13 +173,13 @@ TEST_F(TerrainLinesTest, EachDrawIsWhatDrawTerrainLineDrawsForEveryLine) {
   };
   for (const Colours c : {Colours{0x2000FF00u, 0x2000FF00u}, Colours{0x0000FF00u, 0xFF0000FFu}}) {
     // Once first, so that the states the renderer caches are set alike before every logged draw.
-    for (const Line& l : lines) DrawTerrainLine(l.x0, l.z0, l.x1, l.z1, c.from, c.to);
+    for (const Line& l : lines) DrawTerrainLine(RunningLineGround(), l.x0, l.z0, l.x1, l.z1, c.from, c.to);
     ClearLog();
-    for (const Line& l : lines) DrawTerrainLine(l.x0, l.z0, l.x1, l.z1, c.from, c.to);
+    for (const Line& l : lines) DrawTerrainLine(RunningLineGround(), l.x0, l.z0, l.x1, l.z1, c.from, c.to);
     const std::vector<std::string> oneByOne = Calls();
     const std::vector<Drawn> oneByOneDraws = Draws();
     TerrainLines kept;
-    for (const Line& l : lines) kept.Add(l.x0, l.z0, l.x1, l.z1);
+    for (const Line& l : lines) kept.Add(RunningLineGround(), l.x0, l.z0, l.x1, l.z1);
     const bool oneColour = c.from == c.to;
     for (int pass = 0; pass < 2; ++pass) {
       ClearLog();

@@ -132,12 +132,9 @@ class TreeStand final : public kvz::GridServices {
   ~TreeStand() override {
     if (ring_ >= 0) kvz::crDestroyBufferRing(ring_);
   }
-  float get_ground_height(float, float) override { return 0.0f; }
-  float get_surface_height(float, float) override { return 0.0f; }
-  kvz::WaveParams get_wave_params() override { return {}; }
   bool get_snow_flag() override { return snow_; }
   int get_billboard_ring() override { return ring_; }
-  // No material pass, the nearest view, no other rings, no lights and no ambient sound.
+  // No material pass, the nearest view, no other rings and no lights.
   int32_t get_material_mode() override { return kvz::kMaterialOff; }
   float get_detail_distance() override { return 0.0f; }
   uint32_t get_view_distance() override { return kvz::kMinViewDistance; }
@@ -150,11 +147,6 @@ class TreeStand final : public kvz::GridServices {
   void add_point_light(kvz::PointLight&) override {}
   void remove_point_light(kvz::PointLight&) override {}
   void move_point_light(kvz::PointLight&) override {}
-  bool get_cluster_sound(int, int, ClusterSound& out) override {
-    out = ClusterSound{};
-    return false;
-  }
-  void add_sound_source(int) override {}
   bool ok() const { return ring_ >= 0; }
 
  private:

@@ -1,10 +1,12 @@
 // The program's screens service: see game_renderer.h.
 #include "ui/screens/game_renderer.h"
 
+#include "entities/entity.h"
 #include "render/screen_marks.h"
 #include "render/view_lines.h"
 #include "ui/screens/screens.h"
 #include "ui/game_frame.h"
+#include "world/ground_services.h"
 #include "world/lens_flares.h"
 
 namespace kvz {
@@ -40,7 +42,7 @@ void GameScreens::RestartStatisticsScreen() { ResetStatisticsScreen(); }
 void GameScreens::DrawGameFrame() { DrawMissionFrame(); }
 
 void GameScreens::DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) {
-  ::kvz::DrawTerrainLine(x0, z0, x1, z1, colour0, colour1);
+  ::kvz::DrawTerrainLine(RunningLineGround(), x0, z0, x1, z1, colour0, colour1);
 }
 
 void GameScreens::LoadLensFlares() { ::kvz::LoadLensFlares(); }
@@ -49,7 +51,7 @@ void GameScreens::ResetEntityScreenPoints() { ::kvz::ResetEntityScreenPoints(); 
 int GameScreens::EntityScreenPointCount() { return ::kvz::EntityScreenPointCount(); }
 EntityScreenPoint GameScreens::GetEntityScreenPoint(int i) {
   const EntityScreenMark& mark = GetEntityScreenMark(i);
-  return {mark.x, mark.y, mark.entity};
+  return {mark.x, mark.y, EntityOf(mark.entity)};
 }
 
 void GameScreens::Reset() { ResetScreens(); }

@@ -1,6 +1,8 @@
 // The renderer's list of display drivers with their 3D devices, display modes and depth and
 // texture formats, as enumeration (or the capability cache) found them. Start-up and the setup
-// sheet read it to match the stored display settings and to fill their lists.
+// sheet read it to match the stored display settings and to fill their lists; it is plain
+// device data, kept beside the device's own types so that the application shell below the
+// renderer reads it without reaching into the renderer.
 #pragma once
 
 #include <cstdint>
