@@ -305,6 +305,11 @@ void MarkDyingEntitiesDead() {
 }
 
 void DeleteAllEntities() {
+  // With every entity going, the last frame's status bars and screen points mark nothing: emptied
+  // first, they leave each destructor nothing to forget (a pick before the next frame, a click
+  // right after a mission was unloaded, finds none of them).
+  ResetStatusBarRects();
+  ResetEntityScreenPoints();
   // Each entity's destructor drops its own entry of the entity table.
   GameStateStruct& game = GetGameState();
   for (int player = 0; player < kPlayerCount; ++player) {

@@ -11,6 +11,7 @@
 #include "entities/bullet.h"
 #include "entities/entity_world.h"
 #include "entities/tai_unit_list.h"
+#include "render/screen_marks.h"
 #include "support/entity_seam_recorders.h"
 #include "support/log_capture.h"
 #include "support/null_services.h"
@@ -337,6 +338,22 @@ TEST_F(EntityPassTest, ADeletedEntityReadsAsNoneEverywhere) {
   EXPECT_EQ(ui_.actionPanelClosed, 1);
   EXPECT_EQ(tank->nextSelected, nullptr);
   EXPECT_EQ(game.selectionHead, tank);
+}
+
+// Every entity deleted at once (a mission unloaded): the last frame's status bars and screen
+// points go with them, so that a pick before the next frame (a click right after the unload)
+// finds no freed entity among them.
+TEST_F(EntityPassTest, DeletingEveryEntityEmptiesTheLastFramesScreenMarks) {
+  Entity* tank = test::EntityWorld::Spawn("tank", 0);
+  Entity* enemy = test::EntityWorld::Spawn("tank", 2);
+  ResetStatusBarRects();
+  ResetEntityScreenPoints();
+  AddStatusBarRect(10, 10, 20, 4, 0, tank);
+  AddEntityScreenPoint(10, 10, 8, tank);
+  AddEntityScreenPoint(40, 10, 8, enemy);
+  DeleteAllEntities();
+  EXPECT_EQ(StatusBarRectCount(), 0);
+  EXPECT_EQ(EntityScreenPointCount(), 0);
 }
 
 TEST_F(EntityPassTest, ExplosionsAndRocketsAreNoLoss) {
