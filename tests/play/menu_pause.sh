@@ -11,9 +11,9 @@ PLAY_NAME=menu_pause
 PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 
-# The three `sleep 1000` are what the test is about, not waits for an event: a second of real time
-# passes while a page or the menu is open (the clock must stand) and after the menu is left (the
-# clock must run on).
+# The two `sleep 1000` are what the test is about, not waits for an event: a second of real time
+# passes while a page or the menu is open, and the clock must stand; after the menu is left the
+# test waits for the clock itself to run on.
 # At 640 x 480 the options link of the main page lies at (37..224, 239..267) and the sound link
 # of the options page at (226..414, 253..281). The pointer waits at (600, 60), beside every page.
 play_make_demo
@@ -68,8 +68,9 @@ dump back_from_options.txt
 shot
 key 1
 wait 5
-# Real time once more: a second after the menu is left, and the clock must have run on.
-sleep 1000
+# A second of the game's clock after the menu is left: a clock the menu left stopped never gets
+# there, and the wait runs out.
+untilstate 30000 clock 1
 wait 5
 dump resumed.txt
 shot
@@ -86,7 +87,7 @@ for report in save_page save_page_later back_from_save menu_later load_page soun
   clock=$(clock_field "$(play_dump "$report.txt")" game)
   differs "$clock" "$stood" 0.0005 && play_fail "the mission's clock ran under the menu: $clock in $report, $stood when the menu opened"
 done
-# Leaving the menu lets the mission go on: a second of real time later its clock has moved on.
+# Leaving the menu lets the mission go on: its clock has moved on from where the menu stopped it.
 resumed=$(clock_field "$(play_dump resumed.txt)" game)
 awk -v a="$resumed" -v b="$stood" 'BEGIN { exit !(a - b > 0.3) }' ||
   play_fail "the mission did not go on after the menu was left: $resumed, stood at $stood"
