@@ -10,19 +10,10 @@
 
 #include "economy/economy_install.h"
 #include "entities/entity_panels.h"
+#include "support/installed_for_life.h"
 #include "support/null_services.h"
 
 namespace kvz::test {
-
-// A seam's test implementation installed for its life.
-template <class Base, class Service, void (*Install)(Service*)>
-class InstalledForLife : public Base {
- public:
-  InstalledForLife() { Install(this); }
-  ~InstalledForLife() override { Install(nullptr); }
-  InstalledForLife(const InstalledForLife&) = delete;
-  InstalledForLife& operator=(const InstalledForLife&) = delete;
-};
 
 class EntityUiRecorder : public InstalledForLife<NullUi, UiServices, &InstallUi> {
  public:

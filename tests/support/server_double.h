@@ -10,16 +10,12 @@
 #include "entities/entity.h"
 #include "net/game_server.h"
 #include "net/game_server_services.h"
+#include "support/installed_for_life.h"
 
 namespace kvz::test {
 
-class ServerDouble : public GameServerServices {
+class ServerDouble : public InstalledForLife<GameServerServices, GameServerServices, InstallServer> {
  public:
-  ServerDouble() { InstallServer(this); }
-  ~ServerDouble() override { InstallServer(nullptr); }
-  ServerDouble(const ServerDouble&) = delete;
-  ServerDouble& operator=(const ServerDouble&) = delete;
-
   int32_t CombatMode() const override { return Real().CombatMode(); }
   int32_t TurnTimeLimit() const override { return Real().TurnTimeLimit(); }
   int GetActivePlayers(int32_t* out) const override { return Real().GetActivePlayers(out); }
