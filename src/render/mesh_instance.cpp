@@ -267,7 +267,7 @@ bool MeshInstance::logo_node(int node) const {
   return node < 32 ? (logoNodes_ >> node & 1u) != 0 : IsLogoNodeName(anim_->node_name(node));
 }
 
-void MeshInstance::bind(Entity* entity, const MeshEntityView& view) {
+void MeshInstance::bind(DrawnObject* entity, const MeshEntityView& view) {
   free();
   entity_ = entity;
   if (entity == nullptr || view.model == nullptr) return;

@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "render/drawn_object.h"
 #include "render/math.h"
 
 namespace kvz {
 
 class ConstAnim;
-class Entity;
 class NodeMatrixOverrides;
 struct Billboard;
 class BillboardDrawer;
@@ -91,7 +91,7 @@ class alignas(64) MeshInstance {
   void free();
   // Builds the arrays for the model of the entity's view: every colour unset and every node due
   // for lighting at its first draw.
-  void bind(Entity* entity, const MeshEntityView& view);
+  void bind(DrawnObject* entity, const MeshEntityView& view);
   // Lowers the countdown of the node and of every node below it to at most `frames`; a node
   // index outside the model means the root.
   void request_relight(int node, uint32_t frames);
@@ -101,7 +101,8 @@ class alignas(64) MeshInstance {
   // Queues a tree as one sorted record drawn by the entity itself.
   void draw_tree_billboard(const MeshEntityView& view);
 
-  Entity* entity() const { return entity_; }
+  // The entity bound, which the entities turn back into themselves (EntityOf).
+  DrawnObject* entity() const { return entity_; }
   const ConstAnim* anim() const { return anim_; }
   uint32_t entry_count() const { return static_cast<uint32_t>(colours_.size()); }
   // The first node-count entries: where each node's colours begin in this array (0 without a
@@ -126,7 +127,7 @@ class alignas(64) MeshInstance {
   uint8_t* countdowns() { return countdownHeap_ ? countdownHeap_.get() : countdownInline_; }
   const uint8_t* countdowns() const { return countdownHeap_ ? countdownHeap_.get() : countdownInline_; }
 
-  Entity* entity_ = nullptr;
+  DrawnObject* entity_ = nullptr;
   ConstAnim* anim_ = nullptr;
   uint32_t bareLeaves_ = 0;
   uint32_t logoNodes_ = 0;

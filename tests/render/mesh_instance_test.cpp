@@ -10,8 +10,6 @@
 #include <cstring>
 
 #include "datakit/tga_writer.h"
-#include "entities/entity_class_table.h"
-#include "entities/entity_state.h"
 #include "model_fixture.h"
 #include "render/particle_emitter.h"
 #include "render/particle_light.h"
@@ -71,7 +69,7 @@ ModelBuilder LitModel() {
 TEST_F(MeshInstanceTest, BindingLaysOutNodesThenVertices) {
   test::FakeEntity* e = Spawn(Load(LitModel()));
   const MeshInstance& m = *e->instance;
-  EXPECT_EQ(m.entity(), e->AsEntity());
+  EXPECT_EQ(m.entity(), e->AsDrawnObject());
   ASSERT_EQ(m.entry_count(), 3u + 4u + 4u);
   EXPECT_EQ(m.colours()[0], 3u);
   EXPECT_EQ(m.colours()[1], 0u);

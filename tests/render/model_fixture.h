@@ -1,5 +1,5 @@
 // What the model drawing tests share: a renderer on the recording back end with the stand-in
-// grid's rings running, the day light at its defaults, fake entities that are plain records
+// grid's rings running, the day light at its defaults, fake entities that are plain drawn objects
 // handing their views to their instances, models written with the datakit and loaded into the
 // caches, and readers of the recorded vertices.
 #pragma once
@@ -13,11 +13,11 @@
 
 #include "datakit/model_writer.h"
 #include "datakit/tga_writer.h"
-#include "game/frame_state.h"
 #include "platform/sys.h"
 #include "render/chunk_file.h"
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
+#include "render/drawn_object.h"
 #include "render/render_device.h"
 #include "render/env_light.h"
 #include "render/math_tables.h"
@@ -25,21 +25,20 @@
 #include "render/transparent_meshes.h"
 #include "renderer_fixture.h"
 #include "support/flat_grid.h"
-#include "support/level_ground.h"
 
 namespace kvz::test {
 
 // An entity as the drawing sees it: its view, the instance it keeps (bound and freed as the
 // entity framework does) and the sorted records it drew itself.
-struct FakeEntity : BillboardDrawer {
+struct FakeEntity : DrawnObject, BillboardDrawer {
   FakeEntity() { view.recordDrawer = this; }
   ~FakeEntity() { Detach(); }
 
-  Entity* AsEntity() { return reinterpret_cast<Entity*>(this); }
+  DrawnObject* AsDrawnObject() { return this; }
   void Attach() {
     Detach();
     instance = new MeshInstance;
-    instance->bind(AsEntity(), view);
+    instance->bind(AsDrawnObject(), view);
   }
   void Detach() {
     delete instance;
@@ -82,13 +81,11 @@ class ModelTest : public RendererTest {
     ResetEnvironmentLight();
     ResetMeshDrawing();
     ResetBillboardPool();
-    ResetFrameState();
     platform::SRand(1);
     StartRenderer(320, 240);
     SetMeshTextureSource(&TextureTableSource());
     ASSERT_TRUE(grid_.CreateRings());
     SetRunningGrid(&grid_);
-    SetRunningGround(&ground_);
     crInitFogTable(1.0f);
     crSetFogEnd(1000.0f);
     LookFrom({0, 0, -100}, {0, 0, 0});
@@ -98,7 +95,6 @@ class ModelTest : public RendererTest {
     ResetMeshDrawing();
     ResetBillboardPool();
     SetRunningGrid(nullptr);
-    SetRunningGround(nullptr);
     grid_.DestroyRings();
     SetMeshTextureSource(nullptr);
     ReleaseModels();
@@ -182,7 +178,6 @@ class ModelTest : public RendererTest {
   }
 
   FlatGrid grid_;
-  LevelGround ground_{kFlatWorldHeight};
   std::vector<std::unique_ptr<FakeEntity>> entities_;
 };
 

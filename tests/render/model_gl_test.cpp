@@ -37,11 +37,11 @@ using namespace platform::gfx;
 constexpr ArgbColor kBackground = 0x00203040u;
 
 // One entity standing at the origin, unturned, with its instance.
-class OneEntity final {
+class OneEntity final : public DrawnObject {
  public:
   explicit OneEntity(ConstAnim* model) {
     view_.model = model;
-    instance_.bind(reinterpret_cast<Entity*>(this), view_);
+    instance_.bind(this, view_);
   }
   MeshInstance& Instance() { return instance_; }
   void Draw() { instance_.draw(view_); }

@@ -15,8 +15,10 @@
 #include "entities/static_objects.h"
 #include "entities/unit_projection.h"
 #include "game/camera.h"
+#include "game/frame_state.h"
 #include "game/game_state.h"
-#include "model_fixture.h"
+#include "render/model_fixture.h"
+#include "support/level_ground.h"
 
 namespace kvz {
 namespace {
@@ -35,8 +37,20 @@ class CountingTree final : public BaseTree {
   TreeDrawContext last;
 };
 
+// The model drawing's world with the frame's clock at its start and level ground running, as
+// the entities read them.
 class EntityDrawingTest : public test::ModelTest {
  protected:
+  void SetUp() override {
+    ResetFrameState();
+    ModelTest::SetUp();
+    SetRunningGround(&ground_);
+  }
+  void TearDown() override {
+    SetRunningGround(nullptr);
+    ModelTest::TearDown();
+  }
+
   // A model of two nodes, each frame moving the turret.
   ConstAnim* Tank() {
     ModelBuilder b(2);
@@ -57,6 +71,7 @@ class EntityDrawingTest : public test::ModelTest {
   }
 
   test::EntityWorld world_;
+  test::LevelGround ground_{test::kFlatWorldHeight};
 };
 
 TEST_F(EntityDrawingTest, TheViewCarriesWhatTheDrawingReadsOfTheEntity) {
