@@ -92,7 +92,7 @@ class ModelScene {
       e.view.footprintTiles[2] = row;
       e.view.footprintTiles[3] = row;
       e.instance = std::make_unique<MeshInstance>();
-      e.instance->bind(reinterpret_cast<Entity*>(&e), e.view);
+      e.instance->bind(reinterpret_cast<DrawnObject*>(&e), e.view);
     }
     return true;
   }
