@@ -30,6 +30,7 @@
 #include "ui/menu_widgets.h"
 #include "ui/message_list.h"
 #include "ui/multiplayer_setup_screen.h"
+#include "ui/text_widgets.h"
 #include "ui/ui_gl_fixture.h"
 #include "ui/ui_gl_frame.h"
 #include "ui/window_manager.h"

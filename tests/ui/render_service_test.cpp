@@ -10,7 +10,7 @@
 #include "render/const_mesh.h"
 #include "render/render_device.h"
 #include "render/renderer.h"
-#include "renderer_fixture.h"
+#include "render/renderer_fixture.h"
 #include "ui/screens/game_renderer.h"
 
 namespace kvz {

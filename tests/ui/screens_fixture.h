@@ -21,7 +21,7 @@
 #include "render/const_mesh.h"
 #include "render/render_device.h"
 #include "render/font.h"
-#include "renderer_fixture.h"
+#include "render/renderer_fixture.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
 #include "ui/screens/screens.h"

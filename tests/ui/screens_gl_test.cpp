@@ -23,7 +23,7 @@
 #include "render/font.h"
 #include "render/gl_device_fixture.h"
 #include "render/renderer.h"
-#include "render/screens_fixture.h"
+#include "screens_fixture.h"
 #include "support/demo_folder.h"
 #include "support/null_sound.h"
 #include "support/temp_dir.h"
