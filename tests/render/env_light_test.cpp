@@ -22,13 +22,11 @@ constexpr float kPi = 3.14159265358979f;
 class EnvLightTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetFrameState();
     ResetEnvironmentLight();
   }
   void TearDown() override {
     SetRunningGrid(nullptr);
     ResetEnvironmentLight();
-    ResetFrameState();
   }
   EnvironmentLight& light_ = GetEnvironmentLight();
 };
