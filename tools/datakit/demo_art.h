@@ -1,7 +1,8 @@
 // The demo's interface artwork, drawn so that a player recognises it: the resources' pictures,
 // a clock and digits for the icon font, the bottom bar's command buttons and counter icons, the
-// tiles of the icon sheets (every action, building and unit shown by a picture and its name),
-// and the status icons drawn over buildings and units.
+// tiles of the icon sheets (every action, building and unit shown by a picture and its name;
+// the sheets themselves, laid out as the interface's icon table says, in icon_sheets.h), and the
+// status icons drawn over buildings and units.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,9 @@
 #include "datakit/font_writer.h"
 
 namespace kvz::datakit {
+
+// The colour with its red, green and blue scaled by `factor` (each limited to 255), its alpha kept.
+uint32_t Shade(uint32_t argb, float factor);
 
 // The pictures of the six resources by ResourceKind (0 iron, 1 aldinium, 2 steel, 3 high-grade
 // steel, 4 energy, 5 water), in a square of `size` pixels at (x, y).
@@ -58,11 +62,6 @@ struct IconTile {
   TileKind kind = TileKind::kAction;
   Pictogram picture = Pictogram::kNone;
 };
-// The five icon sheets "icons0".."icons4" (512 x 512 each) of a skin: each tile at the cell its
-// icon id names (8 x 8 cells of 64 pixels on sheets 0 and 1, 5 x 5 of 96 on sheets 2 to 4) shows a
-// pictogram of its kind and its name; cells without a tile stay a plain dark tile.
-std::vector<std::string> IconSheetPictures(const std::vector<IconTile>& tiles, const FontFace& face, uint32_t tint);
-
 // The status icons' sheet "buildbar" (128 x 128, 4 x 4 cells of 32): white pictograms with a dark
 // rim, which the game tints: energy (0, 0), water (1, 0), damage (2, 0), the notice box's close
 // mark (3, 0), the frame mark (0, 1), switched off (1, 1), no net connection (2, 1), store full

@@ -40,7 +40,7 @@ namespace {
 constexpr int kEmplacementBuildFrames = 50;
 
 ParticleParams Shells() { return SmokeParams({8, 0.3f, 40.0f, 0.6f, 0.1f, 0xC0A040, 1.0f, 0.3f, 0.3f, 6.0f}); }
-ParticleParams Smoke() { return SmokeParams({6, 1.0f, 20.0f, 1.5f, 0.3f, 0x808080, 0.7f, 1.0f, 4.0f, 2.0f}); }
+ParticleParams GunSmoke() { return SmokeParams({6, 1.0f, 20.0f, 1.5f, 0.3f, 0x808080, 0.7f, 1.0f, 4.0f, 2.0f}); }
 
 class GunModel {
  public:
@@ -68,7 +68,7 @@ class GunModel {
     const float at[4][2] = {{-4, -4}, {4, -4}, {-4, 4}, {4, 4}};
     for (int i = 0; i < 4; ++i) {
       const std::string name = "_smokepost0" + std::to_string(i + 1);
-      Emitter(name.c_str(), parent, Smoke(), TranslationMatrix(at[i][0], 0.5f, at[i][1]));
+      Emitter(name.c_str(), parent, GunSmoke(), TranslationMatrix(at[i][0], 0.5f, at[i][1]));
     }
   }
   void InfantryAnimations(SampleModel& model, std::string_view base) const { AddInfantryAnimations(model, b_, base); }
@@ -197,8 +197,8 @@ void RocketTubes(GunModel& m, int launcher, int tubes, const std::string& suffix
     m.Empty(("_respawn_0" + digit + suffix).c_str(), launcher, TranslationMatrix(0, side + row * 0.2f, 1.5f + row));
     m.Empty(("_shot0" + digit + suffix).c_str(), launcher, TranslationMatrix(3, side + row * 0.2f, 1.5f + row));
   }
-  m.Emitter("_normal_smoke01", launcher, Smoke(), TranslationMatrix(-3, -1.5f, 1.5f));
-  m.Emitter("_normal_smoke02", launcher, Smoke(), TranslationMatrix(-3, 1.5f, 1.5f));
+  m.Emitter("_normal_smoke01", launcher, GunSmoke(), TranslationMatrix(-3, -1.5f, 1.5f));
+  m.Emitter("_normal_smoke02", launcher, GunSmoke(), TranslationMatrix(-3, 1.5f, 1.5f));
 }
 
 SampleModel Medusa(std::string_view folder) {
@@ -251,7 +251,7 @@ SampleModel Alligator(std::string_view folder) {
     float x, z;
   } sprays[] = {{"_spume01", 14, 0}, {"_spume_l01", 6, -5}, {"_spume_l02", -6, -5}, {"_spume_r01", 6, 5},
                 {"_spume_r02", -6, 5}};
-  for (const auto& spray : sprays) m.Emitter(spray.name, hull, Smoke(), TranslationMatrix(spray.x, 1, spray.z));
+  for (const auto& spray : sprays) m.Emitter(spray.name, hull, GunSmoke(), TranslationMatrix(spray.x, 1, spray.z));
   return m.Take("alligator.ani");
 }
 

@@ -14,14 +14,14 @@ namespace {
 
 constexpr const char* kKlayworModelFile = "klaywor.ani";
 
-Matrix4 At(float x, float y, float z) { return TranslationMatrix(x, y, z); }
+Matrix4 ScrapAt(float x, float y, float z) { return TranslationMatrix(x, y, z); }
 
 ParticleParams Sparks() { return SmokeParams({10, 0.3f, 30.0f, 0.6f, 0.2f, 0x80C0FF, 0.9f, 0.4f, 1.5f, 3.0f}); }
 
 // A tracked hull along x with its aim point.
-int Hull(ModelBuilder& b, const char* material) {
-  const int body = b.AddMesh("body", -1, BoxMesh({-7, 0, -5}, {7, 4, 5}, SimpleMaterial(material)), At(0, 0, 0));
-  b.AddEmpty("Target", body, At(0, 3, 0));
+int ScrapHull(ModelBuilder& b, const char* material) {
+  const int body = b.AddMesh("body", -1, BoxMesh({-7, 0, -5}, {7, 4, 5}, SimpleMaterial(material)), ScrapAt(0, 0, 0));
+  b.AddEmpty("Target", body, ScrapAt(0, 3, 0));
   return body;
 }
 
@@ -38,25 +38,25 @@ std::vector<DefNodeText> ServiceVehicleCommands(const char* nameKey) {
 
 SampleModel MagpieModel(std::string_view folder) {
   ModelBuilder b(1);
-  const int body = Hull(b, "magpie_body");
+  const int body = ScrapHull(b, "magpie_body");
   const int tower = b.AddMesh("tower", body, BoxMesh({-3, 0, -3}, {3, 3, 3}, SimpleMaterial("magpie_body")),
                               Upright(0, 4, 0));
-  b.AddEmpty("_beam3", tower, At(0, 0, 3));
+  b.AddEmpty("_beam3", tower, ScrapAt(0, 0, 3));
   // The arm reaches out along the tower's x; the work pumps it out and back.
   const int arm = b.AddMesh("arm", tower, BoxMesh({0, -0.5f, -0.5f}, {8, 0.5f, 0.5f}, SimpleMaterial("magpie_body")),
-                            At(0, 0, 0));
-  b.AddEmitter("_beam1", arm, Sparks(), At(8, 0, -0.5f));
-  b.AddEmitter("_beam2", arm, Sparks(), At(8, 0, 0.5f));
+                            ScrapAt(0, 0, 0));
+  b.AddEmitter("_beam1", arm, Sparks(), ScrapAt(8, 0, -0.5f));
+  b.AddEmitter("_beam2", arm, Sparks(), ScrapAt(8, 0, 0.5f));
   return FinishSampleModel(b, folder, "magpie.ani", "magpie_body", 150, 130, 60);
 }
 
 SampleModel KlayworModel(std::string_view folder, bool carried) {
   ModelBuilder b(1);
-  const int body = Hull(b, carried ? "klaywor_load" : "klaywor_body");
+  const int body = ScrapHull(b, carried ? "klaywor_load" : "klaywor_body");
   const char* material = carried ? "klaywor_load" : "klaywor_body";
   if (carried) {
     // The emplacement's base rides folded on the hull.
-    b.AddMesh("load", body, BoxMesh({-4, 0, -4}, {4, 3, 4}, SimpleMaterial(material)), At(0, 4, 0));
+    b.AddMesh("load", body, BoxMesh({-4, 0, -4}, {4, 3, 4}, SimpleMaterial(material)), ScrapAt(0, 4, 0));
   } else {
     b.AddMesh("tower", body, BoxMesh({-2, 0, -2}, {2, 2, 2}, SimpleMaterial(material)), Upright(0, 4, 0));
   }

@@ -18,13 +18,13 @@ namespace {
 using V = DefValue;
 
 // The exhaust while the vehicle drives, and the darker burst of its engine's start.
-ParticleParams MoveSmoke() { return SmokeParams({}); }
-ParticleParams StartSmoke() { return SmokeParams({12, 1.5f, 25.0f, 1.0f, 0.2f, 0x404040, 0.9f, 2.0f, 5.0f, 5.0f}); }
+ParticleParams UnitMoveSmoke() { return SmokeParams({}); }
+ParticleParams UnitStartSmoke() { return SmokeParams({12, 1.5f, 25.0f, 1.0f, 0.2f, 0x404040, 0.9f, 2.0f, 5.0f, 5.0f}); }
 
 // What both vehicles have on the hull: the emitters at the rear and the aim point above it.
 void AddHullNodes(ModelBuilder& b, int body) {
-  b.AddEmitter("_MoveSmoke01", body, MoveSmoke(), TranslationMatrix(3, 3, -7));
-  b.AddEmitter("_StartSmoke01", body, StartSmoke(), TranslationMatrix(-3, 3, -7));
+  b.AddEmitter("_MoveSmoke01", body, UnitMoveSmoke(), TranslationMatrix(3, 3, -7));
+  b.AddEmitter("_StartSmoke01", body, UnitStartSmoke(), TranslationMatrix(-3, 3, -7));
   b.AddEmpty("Target", body, TranslationMatrix(0, 3, 0));
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/text_database.h"
 #include "datakit/demo_art.h"
+#include "datakit/icon_sheets.h"
 #include "datakit/hud_writer.h"
 #include "datakit/text_writer.h"
 #include "entities/entity_class_table.h"
