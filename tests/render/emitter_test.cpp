@@ -17,6 +17,7 @@
 #include "render/const_anim.h"
 #include "render/const_mesh.h"
 #include "render/particle_fixture.h"
+#include "render/render_device.h"
 #include "render/renderer_fixture.h"
 #include "support/log_capture.h"
 
@@ -728,16 +729,18 @@ TEST_F(EmitterTest, EmittersRunFromTheNodesOfADatakitModel) {
 }
 
 // With the renderer core running, an emitter's frames load from the particle folder into the
-// texture table's mission group.
+// texture table's mission group (through the program's renderer service, which the test
+// installs).
 class EmitterTextureTest : public test::RendererTest {
  protected:
   void SetUp() override {
     RendererTest::SetUp();
     ResetParticleSystem();
-    InstallRenderer(nullptr);
+    InstallRenderer(&ProgramRenderDevice());
   }
   void TearDown() override {
     ResetParticleSystem();
+    InstallRenderer(nullptr);
     RendererTest::TearDown();
   }
 };

@@ -83,6 +83,8 @@ class ModelTest : public RendererTest {
     ResetBillboardPool();
     platform::SRand(1);
     StartRenderer(320, 240);
+    // The program's renderer service, through which the models' emitters load their frames.
+    InstallRenderer(&ProgramRenderDevice());
     SetMeshTextureSource(&TextureTableSource());
     ASSERT_TRUE(grid_.CreateRings());
     SetRunningGrid(&grid_);
@@ -97,6 +99,7 @@ class ModelTest : public RendererTest {
     SetRunningGrid(nullptr);
     grid_.DestroyRings();
     SetMeshTextureSource(nullptr);
+    InstallRenderer(nullptr);
     ReleaseModels();
     ResetEnvironmentLight();
     RendererTest::TearDown();
