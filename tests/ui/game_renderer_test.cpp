@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <SDL.h>
+
 #include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
 #include "platform/window/window.h"
@@ -19,6 +21,13 @@ namespace gfx = platform::gfx;
 
 class GameRendererTest : public ::testing::Test {
  protected:
+  // The window's GL driver stays loaded for the rest of the process, as the GL back end keeps it
+  // once it has made a device: Mesa's driver loses memory when it is unloaded, which the leak
+  // check of the sanitizer build counts where no GL test ran before these in the process.
+  static void SetUpTestSuite() {
+    static const bool kept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)kept;
+  }
   void SetUp() override {
     backend_ = gfx::CreateRecordingBackend();
     gfx::SetCurrentBackend(backend_);
