@@ -442,13 +442,14 @@ class BareProgram {
 // has no target: it measures the GL driver. The bare frame alone (the game's libraries, the
 // window, the GL context and one cleared frame), which does none of the game's work, is 4 to 7 of
 // the game's floors under the software driver (BM_BareFrameOverFloor below), so such a ratio
-// tells how dear the system's GL driver is to load, not how much work the start does. First figures of bare_ratio (cores 2,3,
-// LP_NUM_THREADS=0): 2.02 at load 4-6 (the start 97 ms), 1.53-1.62 at load 10-15 (126-139 ms
-// against a bare frame of 79-91 ms); the ratio falls as the load rises since the driver's
-// loading, which both pay, grows with it. The start's own part is the 45-50 ms over the bare
-// frame: under perf (a start to the first menu frame, 20 kHz) the program's own code is 8.7 %
-// of the samples, spread thin (the archive's block decoder 1.3 %, the textures' packing and mip
-// levels 1.3 %), the allocator 4.4 %, the kernel 28.5 % (page faults, reads) and the loader 32 %.
+// tells how dear the system's GL driver is to load, not how much work the start does. First
+// figures of bare_ratio (cores 2,3, LP_NUM_THREADS=0): 2.02 at load 4-6 (the start 97 ms),
+// 1.53-1.62 at load 10-15 (126-139 ms against a bare frame of 79-91 ms); the ratio falls as the
+// load rises since the driver's loading, which both pay, grows with it. The start's own part is
+// the 45-50 ms over the bare frame: under perf (a start to the first menu frame, 20 kHz) the
+// program's own code is 8.7 % of the samples, spread thin (the archive's block decoder 1.3 %,
+// the textures' packing and mip levels 1.3 %), the allocator 4.4 %, the kernel 28.5 % (page
+// faults, reads) and the loader 32 %.
 // On one core (pinned to core 13, LP_NUM_THREADS=0, load 9-17): the start 157-169 ms, the bare
 // frame 84-87 ms, bare_ratio 1.88-2.08. There the threads that overlap the driver's loading with
 // the start's work on two cores run one after another, so the start costs what all its threads'
