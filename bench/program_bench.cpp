@@ -439,15 +439,17 @@ class BareProgram {
 // Targets (the file's head): at most 0.5 s, and at most 1.5 times the bare frame, which each
 // iteration times in turn with the start (counter bare_ratio: what the start adds to what the
 // platform alone takes before a first frame). The counter floor_ratio, the start over the floor,
-// has no target: the bare frame alone, which does none of the game's work, is more than 5 of the
-// game's floors on this kind of machine (above), so such a ratio tells how dear the system's GL
-// driver is to load, not how much work the start does. First figures of bare_ratio (cores 2,3,
-// LP_NUM_THREADS=0): 2.02 at load 4-6 (the start 97 ms), 1.53-1.62 at load 10-15 (126-139 ms
-// against a bare frame of 79-91 ms); the ratio falls as the load rises since the driver's
-// loading, which both pay, grows with it. The start's own part is the 45-50 ms over the bare
-// frame: under perf (a start to the first menu frame, 20 kHz) the program's own code is 8.7 %
-// of the samples, spread thin (the archive's block decoder 1.3 %, the textures' packing and mip
-// levels 1.3 %), the allocator 4.4 %, the kernel 28.5 % (page faults, reads) and the loader 32 %.
+// has no target: it measures the GL driver. The bare frame alone (the game's libraries, the
+// window, the GL context and one cleared frame), which does none of the game's work, is 4 to 7 of
+// the game's floors under the software driver (BM_BareFrameOverFloor below), so such a ratio
+// tells how dear the system's GL driver is to load, not how much work the start does. First
+// figures of bare_ratio (cores 2,3, LP_NUM_THREADS=0): 2.02 at load 4-6 (the start 97 ms),
+// 1.53-1.62 at load 10-15 (126-139 ms against a bare frame of 79-91 ms); the ratio falls as the
+// load rises since the driver's loading, which both pay, grows with it. The start's own part is
+// the 45-50 ms over the bare frame: under perf (a start to the first menu frame, 20 kHz) the
+// program's own code is 8.7 % of the samples, spread thin (the archive's block decoder 1.3 %,
+// the textures' packing and mip levels 1.3 %), the allocator 4.4 %, the kernel 28.5 % (page
+// faults, reads) and the loader 32 %.
 // On one core (pinned to core 13, LP_NUM_THREADS=0, load 9-17): the start 157-169 ms, the bare
 // frame 84-87 ms, bare_ratio 1.88-2.08. There the threads that overlap the driver's loading with
 // the start's work on two cores run one after another, so the start costs what all its threads'
@@ -565,7 +567,9 @@ BENCHMARK(BM_ProgramStartColdShaderCache)->UseManualTime()->Iterations(1)->Unit(
 // repetitions interleaved with the game's start, in two phases of the host: the bare frame 132
 // and 116 ms, 5.94 and 5.99 x its own floor, 5.24 and 5.52 x the game's; the game's start 158 and
 // 143 ms, 5.64 and 6.72 x. So the platform alone takes more than 5 of the game's floors before a
-// first frame, and the game's own start adds 26-27 ms to it.
+// first frame, and the game's own start adds 26-27 ms to it. Later, 9 repetitions on core 13 at
+// load 15-17: the bare frame 47-68 ms (median 48.6), 4.95-6.89 x its own floor (median 5.22) and
+// 4.31-6.72 x the game's (median 4.96).
 void BM_BareFrameOverFloor(benchmark::State& state) {
   const BareProgram bare;
   if (!bare.ok()) {

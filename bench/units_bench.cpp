@@ -2,8 +2,8 @@
 // and with every third cell blocked (the heap allocations during the fill are counted and
 // reported: there should be none); the path to a far cell on the filled range of a tank on a
 // generated map with 0, 50 and 200 enemies in its move window, read out of a fill made before
-// (BM_LandPathToAFarCell) and as a player waits for it, the fill made anew and the path read
-// (BM_LandPathSearchToAFarCell); and one frame of 300 tanks, 100
+// (BM_LandPathReadOutToAFarCell) and as a player waits for it, the fill made anew and the path
+// read (BM_LandPathSearchToAFarCell); and one frame of 300 tanks, 100
 // of them moving and 30 attacking, through the entity pass and the bullet list; and one frame of
 // 1,000 guided rockets in flight; and one frame of 250 builder drones in flight; and beside the
 // fill, a textbook Dijkstra search of the same problem (the states of cell and facing, the same
@@ -644,8 +644,10 @@ struct FarCellScene {
   int32_t x = 0, z = 0;
 };
 
-// Reading the path out of a fill made before the loop: the path's own part of a search.
-void BM_LandPathToAFarCell(benchmark::State& state) {
+// Reading the path out of a fill made before the loop: the path's own part of a search, not the
+// search a player waits for (BM_LandPathSearchToAFarCell below). Target: at most 2 ms with 50
+// enemies and with 200.
+void BM_LandPathReadOutToAFarCell(benchmark::State& state) {
   const FarCellScene scene(static_cast<int>(state.range(0)));
   if (!scene.Reached(state)) return;
   for (auto _ : state) {
@@ -653,7 +655,7 @@ void BM_LandPathToAFarCell(benchmark::State& state) {
     benchmark::DoNotOptimize(path.get());
   }
 }
-BENCHMARK(BM_LandPathToAFarCell)->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandPathReadOutToAFarCell)->Arg(0)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // The search a player waits for when the tank is picked and sent to the far cell: the move range
 // filled anew (the enemies' detection and fire tests of every cell in it) and the path read out.
