@@ -35,7 +35,8 @@ constexpr float kSightMoveMost = 60.0f;
 // The grid position of corner k (0..3: x0 z0, x1 z0, x0 z1, x1 z1) of the tile at grid point
 // (gx, gy), as the tile's sight tests take it: the corner's world position (grid_to_world, plus 64)
 // back through world_to_grid_f. Both scale by powers of two and shift by whole numbers under 2^24,
-// so every step is exact and the corner lies on the grid point itself.
+// so every step is exact and the corner's grid position is its grid point, gx or gx + 8 by gy or
+// gy + 8.
 static_assert(kWorldExtent == 8.0f * kGridPointsPerSide && kWorldExtent < 16777216.0f,
               "a grid point is 8 world units, and world positions of grid points are exact floats");
 void TileCornerAt(uint32_t gx, uint32_t gy, uint32_t k, float& ax, float& ay) {
