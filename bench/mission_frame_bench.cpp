@@ -331,6 +331,24 @@
 // tests made anew (1.05 million: about 960 tiles a frame, 1,330 segments), the walk's tiles and
 // squares with the checks of the kept tests (about 1.15 million) and the cells filed anew (0.27
 // million).
+// The kept sight tests, later (callgrind, the mean of the steady frames of one run, against the
+// build before): a kept test stood only while the eye's move stayed under the room before one of
+// its lines' sample counts could change (a quarter of a grid point a frame against a room of 0-4),
+// so most tests made anew were lines whose count had not changed at all. A kept test past that
+// room now stands once the counts are taken again for the moved eye and found the same (a square
+// root per line, against about 680 instructions a line tested anew). Panning at 1,000 tanks about
+// 3,050 tiles a frame take their test (2,780 of them recounted), 2,470 before; the tiles tested
+// anew 873 -> 377 and their segments 1,273 -> 468; the walk with its sight tests 2.39 -> 1.87
+// million instructions. Panning at 1,000 tanks 14.80 -> 14.41 million, at 4,000 17.57 -> 17.23
+// million; still as before (10.86 and 13.73 million): panning over still 1.363x -> 1.327x in
+// instructions. Timed (scripts/bench-check 5 on core 14, three turns each in turns with the build
+// before, load average 22-28 on 15 processors, core 13 taken by another run), medians of the
+// turns: panning at 1,000 tanks 1.97 ms before and 1.92 ms after, the still frame 1.42 and 1.28
+// ms, panning over still 1.62x and 1.55x; each build's turns spread over 0.4-0.7 ms with the host.
+// What the moving view still costs beside the still one (about 3.5 million): the fog of every tile
+// for the moved eye (1.41 million), the walk's tiles and squares with the checks of the kept tests
+// (about 1.4 million), the sight tests made anew (0.44 million: mostly lines grazing the ground,
+// whose answers stand for no move) and the cells filed anew (0.27 million).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -381,6 +399,7 @@ void MissionFrames(benchmark::State& state, bool pan) {
   MissionFrame();
   const uint32_t walksBefore = scene.grid().tile_walks();
   const uint32_t sightBefore = scene.grid().sight_tests_reused();
+  const uint32_t recountedBefore = scene.grid().sight_tests_recounted();
   const float start = camera.x;
   float step = 2.0f;
   for (auto _ : state) {
@@ -398,6 +417,9 @@ void MissionFrames(benchmark::State& state, bool pan) {
   // Per frame, the tiles whose sight tests a moving view's walk took from an earlier walk.
   state.counters["sight_kept"] = benchmark::Counter(static_cast<double>(scene.grid().sight_tests_reused() - sightBefore),
                                                     benchmark::Counter::kAvgIterations);
+  // Of those, the tests taken once their lines' sample counts were found the same for the moved eye.
+  state.counters["sight_recounted"] = benchmark::Counter(
+      static_cast<double>(scene.grid().sight_tests_recounted() - recountedBefore), benchmark::Counter::kAvgIterations);
 
   int visible = 0, drawn = 0;
   for (Entity* e = scene.grid().visible_entities(); e; e = e->nextVisible) {

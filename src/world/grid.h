@@ -567,10 +567,14 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
   bool is_segment_blocked(const Vector3& s, const Vector3& e) const;
   // As above, and how far the answer provably stands: it holds for any eye e' over the same
   // height bytes whose grid position differs from e's by dg (|dx| + |dy| in grid points, under 60)
-  // and whose height by dh while dg < `slack` (the segment keeps its number of samples) and
-  // dh x per_rise + dg x per_move < 1 (every sample keeps the side of the ground it is on). Both
-  // rates are infinite where nothing is known beyond e itself.
+  // and whose height by dh while the segment keeps its number of samples (sight_samples; surely
+  // while dg < `slack`) and dh x per_rise + dg x per_move < 1 (every sample keeps the side of the
+  // ground it is on). Both rates are infinite where nothing is known beyond e itself.
   bool is_segment_blocked(const Vector3& s, const Vector3& e, float& per_rise, float& per_move, float& slack) const;
+  // The number of ground samples is_segment_blocked takes along a segment whose ends lie (dx, dy)
+  // apart in grid points, one every 8 points of its length `length` (set when not 0); 0 for a
+  // segment shorter than a point, tested at its start alone.
+  static int32_t sight_samples(float dx, float dy, float& length);
   int collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile** tiles, int capacity) const;
   // The smallest ray parameter at which the ray meets a triangle of the node or its children,
   // the model placed by `placement`; 3.4028235e38 when none.
@@ -761,6 +765,9 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
   void set_sight_reuse(bool on) { sight_reuse_ = on; }
   // How many tiles' sight tests were taken from an earlier walk.
   uint32_t sight_tests_reused() const { return sight_tests_reused_; }
+  // Of those, how many were taken past the move that surely keeps their lines' sample counts,
+  // once the counts were found the same.
+  uint32_t sight_tests_recounted() const { return sight_tests_recounted_; }
   // How many times a square of the walk left a side plane's test out of the squares inside it.
   uint32_t plane_tests_left_out() const { return plane_tests_left_out_; }
   // How many times the tiles were walked (a still view over unchanged terrain keeps the last
@@ -1049,10 +1056,14 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
     float per_rise = 0.0f, per_move = 0.0f;
     float slack = -1.0f;
     uint8_t corner = 0;  // the corner seen, 4 when none is
+    // The samples of the sight lines the answer rests on (the seen corner's, or all four), by
+    // corner; 0 where a line's count is not kept.
+    uint16_t samples[4] = {};
   };
   std::vector<SightMemo> sight_memo_;
   bool sight_reuse_ = true;
   uint32_t sight_tests_reused_ = 0;
+  uint32_t sight_tests_recounted_ = 0;
   // This frame's eye in grid units, set by collect_visible.
   float eye_gx_ = 0.0f, eye_gy_ = 0.0f;
   // The side planes a square of the walk is still tested against (bit p for view plane p, 2-5),
@@ -1075,6 +1086,10 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
   bool tile_corner_seen(GridTile* tile, uint32_t gx, uint32_t gy, float top);
   // The four sight tests of tile_corner_seen, made anew and kept in `memo` (null: not kept).
   bool test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top, SightMemo* memo);
+  // The sample count of the sight line from the tile's corner k to this frame's eye (0: more
+  // than a memo keeps), and whether every line the memo's answer rests on keeps its count.
+  uint16_t tile_corner_samples(uint32_t gx, uint32_t gy, uint32_t k) const;
+  bool sight_samples_kept(const SightMemo& memo, uint32_t gx, uint32_t gy) const;
   // The sight test, with kReach its reach and slack as is_segment_blocked gives them.
   template <bool kReach>
   bool segment_blocked(const Vector3& s, const Vector3& e, float* per_rise, float* per_move, float* slack) const;

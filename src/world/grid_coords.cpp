@@ -391,7 +391,9 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* rise_out, 
   world_to_grid_f(s.x, s.z, ax, ay);
   world_to_grid_f(e.x, e.z, bx, by);
   const float dx = bx - ax, dy = by - ay, dh = e.y - s.y;
-  if (dx * dx + dy * dy < 1.0f) {
+  float length = 0.0f;
+  const int32_t count = sight_samples(dx, dy, length);
+  if (count == 0) {
     // Nothing is known beyond this eye: a move may take the segment past the single sample.
     per_rise = per_move = kNever;
     return answer(get_bilinear_height(ax, ay) >= s.y);
@@ -403,8 +405,6 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* rise_out, 
       std::min(ay, by) - 2.0f >= walk->y0 && std::max(ay, by) + 2.0f < walk->y1) {
     above_ground = std::min(above_ground, walk->ceiling);
   }
-  const float length = std::sqrt(dx * dx + dy * dy);
-  const int32_t count = std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
   if constexpr (kReach) {
     // The count stays while the length does not cross 8 (count - 0.9999) or 8 (count + 0.0001);
     // the length changes by no more than the eye's move.
@@ -509,6 +509,12 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* rise_out, 
     clear_by(h - ground, f, slope_here);
   }
   return answer(false);
+}
+
+int32_t Grid::sight_samples(float dx, float dy, float& length) {
+  if (dx * dx + dy * dy < 1.0f) return 0;
+  length = std::sqrt(dx * dx + dy * dy);
+  return std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
 }
 
 template bool Grid::segment_blocked<false>(const Vector3&, const Vector3&, float*, float*, float*) const;

@@ -14,6 +14,7 @@
 #include "entities/unit_template.h"
 #include "game/frame_state.h"
 #include "game/game_state.h"
+#include "game/shared_constants.h"
 #include "render/renderer.h"
 #include "ui/ui_services.h"
 #include "world/grid.h"
@@ -28,6 +29,20 @@ constexpr float kSeaClusterTop = 41.0f;
 constexpr float kBoxMargin = 4.0f;
 // Models up to this size are never hidden behind the ground.
 constexpr int32_t kOcclusionRadius = 40;
+// A kept sight test serves eyes less than this many grid points (|dx| + |dy|) from its own.
+constexpr float kSightMoveMost = 60.0f;
+
+// The grid position of corner k (0..3: x0 z0, x1 z0, x0 z1, x1 z1) of the tile at grid point
+// (gx, gy), as the tile's sight tests take it: the corner's world position (grid_to_world, plus 64)
+// back through world_to_grid_f. Both scale by powers of two and shift by whole numbers under 2^24,
+// so every step is exact and the corner's grid position is its grid point, gx or gx + 8 by gy or
+// gy + 8.
+static_assert(kWorldExtent == 8.0f * kGridPointsPerSide && kWorldExtent < 16777216.0f,
+              "a grid point is 8 world units, and world positions of grid points are exact floats");
+void TileCornerAt(uint32_t gx, uint32_t gy, uint32_t k, float& ax, float& ay) {
+  ax = static_cast<float>(gx + ((k & 1u) != 0 ? 8u : 0u));
+  ay = static_cast<float>(gy + ((k & 2u) != 0 ? 8u : 0u));
+}
 
 // Whether the local player sees everything inside the view (the interface's cheat key).
 bool VisibilityCheat() { return Ui().VisibilityCheat(); }
@@ -238,8 +253,12 @@ void Grid::set_plane_margins() {
     memo = &sight_memo_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
     if (memo->key == key && memo->serial == height_bytes_serial_ && memo->top == top) {
       const float moved = std::fabs(eye_gx_ - memo->gx) + std::fabs(eye_gy_ - memo->gy);
-      if (moved < memo->slack && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f) {
+      // Within the slack every line keeps its count of samples; past it, the counts are taken
+      // again (they change only where a line's length crosses a multiple of 8).
+      if (moved < kSightMoveMost && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f &&
+          (moved < memo->slack || sight_samples_kept(*memo, gx, gy))) {
         ++sight_tests_reused_;
+        if (moved >= memo->slack) ++sight_tests_recounted_;
         if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
         return memo->corner < 4;
       }
@@ -375,6 +394,23 @@ inline int Grid::collect_visible_tile(GridCluster& c, int a, int b, const Square
   return 1;
 }
 
+// The sample count of the sight line from corner k of the tile at (gx, gy) to this frame's eye, as
+// a memo keeps it (0: too many to keep).
+uint16_t Grid::tile_corner_samples(uint32_t gx, uint32_t gy, uint32_t k) const {
+  float ax = 0.0f, ay = 0.0f, length = 0.0f;
+  TileCornerAt(gx, gy, k, ax, ay);
+  const int32_t count = sight_samples(eye_gx_ - ax, eye_gy_ - ay, length);
+  return count <= UINT16_MAX ? static_cast<uint16_t>(count) : uint16_t{0};
+}
+
+bool Grid::sight_samples_kept(const SightMemo& memo, uint32_t gx, uint32_t gy) const {
+  const uint32_t first = memo.corner < 4 ? memo.corner : 0u, last = memo.corner < 4 ? memo.corner : 3u;
+  for (uint32_t k = first; k <= last; ++k) {
+    if (memo.samples[k] == 0 || tile_corner_samples(gx, gy, k) != memo.samples[k]) return false;
+  }
+  return true;
+}
+
 bool Grid::test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top, SightMemo* memo) {
   const uint32_t key = (gx >> 3) << 16 | (gy >> 3);
   float wx = 0.0f, wz = 0.0f;
@@ -385,11 +421,13 @@ bool Grid::test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top
   const uint32_t first = tile != nullptr ? tile->seen_corner & 3u : 0u;
   uint32_t seen = 4;
   float per_rise = 0.0f, per_move = 0.0f, slack = std::numeric_limits<float>::infinity();
+  uint16_t samples[4] = {};
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t corner = (first + k) & 3u;
     float r = 0.0f, m = 0.0f, d = -1.0f;
     const bool blocked = memo != nullptr ? is_segment_blocked(corners[corner], view_eye_, r, m, d)
                                          : is_segment_blocked(corners[corner], view_eye_);
+    if (memo != nullptr) samples[corner] = tile_corner_samples(gx, gy, corner);
     if (!blocked) {
       if (tile != nullptr) tile->seen_corner = static_cast<uint8_t>(corner);
       seen = corner;
@@ -407,7 +445,8 @@ bool Grid::test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top
   if (memo != nullptr) {
     // A longer move may take a sample past the clusters whose slope was taken, or a segment out
     // of the walk area whose ceiling skipped samples.
-    *memo = SightMemo{key, height_bytes_serial_, top, eye_gx_, eye_gy_, view_eye_.y, per_rise, per_move, std::min(slack, 60.0f), static_cast<uint8_t>(seen)};
+    *memo = SightMemo{key, height_bytes_serial_, top, eye_gx_, eye_gy_, view_eye_.y, per_rise, per_move, std::min(slack, kSightMoveMost), static_cast<uint8_t>(seen), {}};
+    std::copy(std::begin(samples), std::end(samples), std::begin(memo->samples));
   }
   return seen < 4;
 }

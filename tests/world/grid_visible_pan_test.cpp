@@ -1,7 +1,8 @@
 // A moving eye's walk of the visible tiles takes the sight tests that an earlier walk made from a
-// nearby eye where they provably stand, and leaves a side plane's test out of the squares inside a
-// square wholly in front of it: over a pan of small and large moves, turns and zooms it finds at
-// every step exactly what a walk testing every tile and square anew finds.
+// nearby eye where they provably stand (their lines keeping their sample counts), and leaves a
+// side plane's test out of the squares inside a square wholly in front of it: over a pan of small
+// and large moves, turns and zooms it finds at every step exactly what a walk testing every tile
+// and square anew finds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,10 +127,13 @@ TEST_F(PanningWalkTest, OverHillsTheWalkFindsWhatAFreshWalkFinds) {
   Isle(0, "maps\\isle0");
   Build();
   const uint32_t before = grid_->sight_tests_reused();
+  const uint32_t recounted_before = grid_->sight_tests_recounted();
   const uint32_t planes_before = grid_->plane_tests_left_out();
   ExpectEveryStepAsAFreshWalk(Pan(ClusterWorld(19) + 100.0f, ClusterWorld(19) - 300.0f));
-  // The pan reused tests: the comparison is of the reusing walk, not of two fresh ones.
+  // The pan reused tests: the comparison is of the reusing walk, not of two fresh ones; and
+  // many of them past the move that surely keeps their lines' sample counts.
   EXPECT_GT(grid_->sight_tests_reused() - before, 1000u);
+  EXPECT_GT(grid_->sight_tests_recounted() - recounted_before, 500u);
   EXPECT_GT(grid_->plane_tests_left_out() - planes_before, 1000u);
 }
 
@@ -187,9 +191,11 @@ TEST_F(PanningWalkTest, OverTheDemoIslesTheWalkFindsWhatAFreshWalkFinds) {
   }
   ASSERT_GT(count, 0);
   const uint32_t before = grid_->sight_tests_reused();
+  const uint32_t recounted_before = grid_->sight_tests_recounted();
   const uint32_t planes_before = grid_->plane_tests_left_out();
   ExpectEveryStepAsAFreshWalk(Pan(sx / static_cast<float>(count) - 600.0f, sz / static_cast<float>(count) - 900.0f));
   EXPECT_GT(grid_->sight_tests_reused() - before, 1000u);
+  EXPECT_GT(grid_->sight_tests_recounted() - recounted_before, 500u);
   EXPECT_GT(grid_->plane_tests_left_out() - planes_before, 1000u);
 }
 
