@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl_context.h"
@@ -823,7 +825,9 @@ TEST_P(GfxGl, TheDrawProfileLeavesThePictureAndTheDepthBufferAsTheDrawsLeaveThem
   EXPECT_EQ(Hex(At(plain, 2, 10)), Hex(0x00FFFF));   // the strip drawn without the depth test
 
   // The same draws again with the profile on, every draw drawn with its probes.
-  const std::string profile = ::testing::TempDir() + "kvz_draw_profile.txt";
+  // A file of this run's own: the two contexts' cases may run at once.
+  const std::string profile = ::testing::TempDir() + "kvz_draw_profile_" + (GetParam() ? "egl_" : "sdl_") +
+                              std::to_string(::getpid()) + ".txt";
   std::remove(profile.c_str());
   t_ = TestDevice{};
   ResetCurrentBackend();
