@@ -8,10 +8,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
@@ -781,6 +785,67 @@ TEST_P(GfxGl, DrawsSharingTheirStateGiveThePictureOfSeparateDraws) {
   const auto px = Frame("texture_written_between_draws");
   EXPECT_EQ(Hex(At(px, 10, 30)), Hex(0xFF0000));
   EXPECT_EQ(Hex(At(px, 50, 30)), Hex(0x00FF00));
+}
+
+TEST_P(GfxGl, TheDrawProfileLeavesThePictureAndTheDepthBufferAsTheDrawsLeaveThem) {
+  // Depth-tested draws that write depth and ones that do not, blended and alpha-tested ones, one
+  // without the depth test, and draws that the depth the earlier ones left hides in part.
+  auto picture = [&](const std::string& name) {
+    Stage(0, kTssAlphaArg1, kTaDiffuse);  // the vertices' alpha, for the blending and the alpha test
+    Clear(0xFF000000);
+    EXPECT_EQ(d_->BeginScene(), kOk);
+    Screen(0xFFC00000, 0.5f);
+    State(kRsAlphaBlendEnable, 1);
+    State(kRsSrcBlend, kBlendSrcAlpha);
+    State(kRsDestBlend, kBlendInvSrcAlpha);
+    Quad(8, 8, 40, 40, 0.3f, 0x8000FF00);
+    State(kRsZWriteEnable, 0);
+    Quad(4, 30, 60, 36, 0.2f, 0x800000FF);  // nearest of all, but leaves the depth as it was
+    State(kRsZWriteEnable, 1);
+    State(kRsAlphaBlendEnable, 0);
+    State(kRsAlphaTestEnable, 1);
+    State(kRsAlphaFunc, kCmpGreater);
+    State(kRsAlphaRef, 0x80);
+    Quad(20, 20, 56, 56, 0.4f, 0x90FFFF00);  // behind the green square, in front of the red
+    Quad(44, 4, 60, 20, 0.1f, 0x40FFFFFF);   // failing the alpha test: nothing, no depth
+    State(kRsAlphaTestEnable, 0);
+    State(kRsZEnable, 0);
+    Quad(0, 0, 6, 64, 0.9f, 0xFF00FFFF);
+    State(kRsZEnable, 1);
+    Quad(30, 0, 64, 64, 0.35f, 0xFFFF00FF);  // shows where the depth is still 0.4 or more
+    EXPECT_EQ(d_->EndScene(), kOk);
+    return Frame(name);
+  };
+  const auto plain = picture("unprofiled");
+  EXPECT_EQ(Hex(At(plain, 10, 50)), Hex(0xC00000));  // the red ground alone
+  EXPECT_EQ(Hex(At(plain, 24, 50)), Hex(0xFFFF00));  // the yellow square over it
+  EXPECT_EQ(Hex(At(plain, 50, 50)), Hex(0xFF00FF));  // the magenta square over that
+  EXPECT_NE(Hex(At(plain, 34, 12)), Hex(0xFF00FF));  // but not over the nearer green one
+  EXPECT_EQ(Hex(At(plain, 50, 10)), Hex(0xFF00FF));  // the square the alpha test took left no depth
+  EXPECT_EQ(Hex(At(plain, 2, 10)), Hex(0x00FFFF));   // the strip drawn without the depth test
+
+  // The same draws again with the profile on, every draw drawn with its probes.
+  // A file of this run's own: the two contexts' cases may run at once.
+  const std::string profile = ::testing::TempDir() + "kvz_draw_profile_" + (GetParam() ? "egl_" : "sdl_") +
+                              std::to_string(::getpid()) + ".txt";
+  std::remove(profile.c_str());
+  t_ = TestDevice{};
+  ResetCurrentBackend();
+  ASSERT_EQ(::setenv("KVZ_DRAW_PROFILE", profile.c_str(), 1), 0);
+  std::string error;
+  backend_ = CreateOpenGLBackend(OpenGLOptions{nullptr, GetParam()}, &error);
+  ::unsetenv("KVZ_DRAW_PROFILE");
+  ASSERT_TRUE(backend_) << error;
+  backend_->SetRetraceWait(false);
+  SetCurrentBackend(backend_);
+  ASSERT_TRUE(MakeWindowedDevice(&t_, kW, kH, 24, 8));
+  d_ = t_.device.get();
+  const auto profiled = picture("profiled");
+  EXPECT_TRUE(std::ifstream(profile).is_open()) << "the profile is on";
+  int differing = 0;
+  for (size_t i = 0; i < plain.size(); ++i) differing += (plain[i] & 0xFFFFFF) != (profiled[i] & 0xFFFFFF);
+  EXPECT_EQ(differing, 0);
+  std::remove(profile.c_str());
 }
 
 TEST_P(GfxGl, CubeMapFacesInTheirOrder) {

@@ -340,12 +340,20 @@ class FrameTimeLog {
 
 // Where a frame's drawing time goes, for finding what to make cheaper under a software driver,
 // written where KVZ_DRAW_PROFILE names a file: every draw is drawn at once and waited for, its
-// main-thread CPU time, the pixels it rasterized (fragment shader invocations, where the driver
-// counts them) and those that passed the depth test counted, and the draws summed by the state
-// that shapes their cost (programme, blending, depth, culling, the first stage's texture size,
-// primitive). Every 200 frames the groups go out by time, per frame, with the time between
-// draws (the game's own work) and the present. The waits and flushes make the frame slower and
-// its draws unbatched: the figures compare draws with one another, not with a normal frame.
+// main-thread CPU time, its fragment shader invocations (where the driver counts them) and the
+// pixels that passed the depth test counted, and the draws summed by the state that shapes their
+// cost (programme, blending, depth, culling, the first stage's texture size, primitive). The
+// software driver counts its invocations by the 4 x 4 block, a whole block for every block a
+// triangle touches, so that many small triangles count far more than they cover: two probes
+// of each draw tell what it costs and covers. Drawn again with colour and depth writes off and
+// the depth test passing everything, it counts the pixels it covers (those its alpha test
+// keeps, wherever they lie: covered less passed is what the depth test hid of it); drawn once
+// more with the depth test passing nothing, its time is what the draw costs without shading a
+// pixel (vertices, triangles, rasterization and the depth test: the driver tests depth before
+// it shades), the rest of its time is the shading. Every 200 frames the groups go out by time,
+// per frame, with the time between draws (the game's own work) and the present. The waits and
+// flushes make the frame slower and its draws unbatched: the figures compare draws with one
+// another, not with a normal frame.
 class DrawProfile {
  public:
   static constexpr uint64_t kFrames = 200;
@@ -371,14 +379,18 @@ class DrawProfile {
     between_ += now - last_;
     return now;
   }
-  void Drew(const std::string& group, double began, uint32_t passed, uint32_t shaded, const DrawPacket& packet) {
+  // A draw that began at `began` and was drawn by `drawn`, with what its probes found after.
+  void Drew(const std::string& group, double began, double drawn, uint32_t passed, uint32_t shaded,
+            uint32_t covered, double unshadedMs, const DrawPacket& packet) {
     last_ = Now();
     Group& g = groups_[group];
     if (g.draws == 0) g.first = draw_;
     ++draw_;
-    g.ms += last_ - began;
+    g.ms += drawn - began;
+    g.unshadedMs += unshadedMs;
     g.passed += passed;
     g.shaded += shaded;
+    g.covered += covered;
     ++g.draws;
     g.vertices += packet.vertexCount;
     g.indices += packet.indexCount;
@@ -401,10 +413,11 @@ class DrawProfile {
     std::fprintf(file_, "frames %llu-%llu, per frame: draws %.3f ms, between draws %.3f ms, present %.3f ms\n",
                  static_cast<unsigned long long>(frames_ - kFrames + 1), static_cast<unsigned long long>(frames_),
                  drawn / n, between_ / n, present_ / n);
-    std::fprintf(file_, "%9s %9s %9s %7s %9s %9s %5s  state\n", "ms", "shaded", "passed", "draws", "vertices", "indices",
-                 "first");
+    std::fprintf(file_, "%9s %9s %9s %9s %9s %7s %9s %9s %5s  state\n", "ms", "unshaded", "shaded", "covered", "passed",
+                 "draws", "vertices", "indices", "first");
     for (const auto& [name, g] : order) {
-      std::fprintf(file_, "%9.3f %9.0f %9.0f %7.1f %9.0f %9.0f %5u  %s\n", g->ms / n, static_cast<double>(g->shaded) / n,
+      std::fprintf(file_, "%9.3f %9.3f %9.0f %9.0f %9.0f %7.1f %9.0f %9.0f %5u  %s\n", g->ms / n, g->unshadedMs / n,
+                   static_cast<double>(g->shaded) / n, static_cast<double>(g->covered) / n,
                    static_cast<double>(g->passed) / n, static_cast<double>(g->draws) / n,
                    static_cast<double>(g->vertices) / n, static_cast<double>(g->indices) / n, g->first, name->c_str());
     }
@@ -416,7 +429,8 @@ class DrawProfile {
  private:
   struct Group {
     double ms = 0.0;
-    uint64_t passed = 0, shaded = 0, draws = 0, vertices = 0, indices = 0;
+    double unshadedMs = 0.0;  // the draws' time with every pixel rejected before shading
+    uint64_t passed = 0, shaded = 0, covered = 0, draws = 0, vertices = 0, indices = 0;
     uint32_t first = 0;  // the draw of the frame that first had this state
   };
   std::FILE* file_ = nullptr;
@@ -683,6 +697,8 @@ class GlRenderer final : public Renderer {
   FrameTimeLog frameTimes_;
   DrawProfile profile_;
   bool profiling_ = false;  // within a profiled draw
+  // A profiled draw's probe under way: the depth test passing all or none, no writes.
+  enum class Probe { kNone, kCover, kReject } probe_ = Probe::kNone;
   // The profile's queries: pixels that passed, and fragment shader invocations (0 where the
   // driver lacks the statistics query).
   GLuint profileQueries_[2] = {0, 0};
@@ -1659,15 +1675,16 @@ void GlRenderer::ApplyState(const DeviceImpl& d, SurfaceImpl& target, bool rhw,
              static_cast<GLint>(vp.height));
 
   SurfaceImpl* depth = target.Depth();
-  const bool depthTest = depth && rs[kRsZEnable] != kZbFalse;
+  const bool probing = probe_ != Probe::kNone && depth;
+  const bool depthTest = depth && (probing || rs[kRsZEnable] != kZbFalse);
   Enable(GL_DEPTH_TEST, kSlotDepth, depthTest);
   if (depthTest) {
-    const GLenum func = CompareFunc(rs[kRsZFunc]);
+    const GLenum func = !probing ? CompareFunc(rs[kRsZFunc]) : probe_ == Probe::kCover ? GL_ALWAYS : GL_NEVER;
     if (depthFunc_ != func) {
       depthFunc_ = func;
       gl.DepthFunc(func);
     }
-    SetDepthMask(rs[kRsZWriteEnable] != 0);
+    SetDepthMask(!probing && rs[kRsZWriteEnable] != 0);
   }
   const bool stencil = depth && depth->format().StencilDepth() > 0 && rs[kRsStencilEnable];
   Enable(GL_STENCIL_TEST, kSlotStencil, stencil);
@@ -2119,12 +2136,36 @@ void GlRenderer::DrawProfiled(DeviceImpl& d, const DrawPacket& packet) {
   Draw(d, packet);
   FlushBatch();
   gl.Finish();
+  const double drawn = DrawProfile::Now();
   gl.EndQuery(GL_SAMPLES_PASSED);
   if (profileQueries_[1]) gl.EndQuery(kFragmentShaderInvocations);
-  GLuint passed = 0, shaded = 0;
+  GLuint passed = 0, shaded = 0, covered = 0;
   gl.GetQueryObjectuiv(profileQueries_[0], GL_QUERY_RESULT, &passed);
   if (profileQueries_[1]) gl.GetQueryObjectuiv(profileQueries_[1], GL_QUERY_RESULT, &shaded);
-  profile_.Drew(ProfileGroup(d, packet), began, passed, shaded, packet);
+  // The probes leave the picture, the depth buffer and the stencil buffer as the draw left them:
+  // no colour or depth writes, and none where the stencil test is on (its operations would
+  // write). A target without a depth buffer has no depth test to probe with.
+  double unshaded = 0.0;
+  const SurfaceImpl* target = d.target();
+  if (target != nullptr && target->Depth() != nullptr && !d.renderStates[kRsStencilEnable]) {
+    gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    probe_ = Probe::kCover;
+    gl.BeginQuery(GL_SAMPLES_PASSED, profileQueries_[0]);
+    Draw(d, packet);
+    FlushBatch();
+    gl.EndQuery(GL_SAMPLES_PASSED);
+    gl.GetQueryObjectuiv(profileQueries_[0], GL_QUERY_RESULT, &covered);
+    probe_ = Probe::kReject;
+    gl.Finish();
+    const double rejecting = DrawProfile::Now();
+    Draw(d, packet);
+    FlushBatch();
+    gl.Finish();
+    unshaded = DrawProfile::Now() - rejecting;
+    probe_ = Probe::kNone;
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+  profile_.Drew(ProfileGroup(d, packet), began, drawn, passed, shaded, covered, unshaded, packet);
 }
 
 std::string GlRenderer::ProfileGroup(const DeviceImpl& d, const DrawPacket& packet) const {
