@@ -84,6 +84,8 @@ class GameServerSetupTest : public UiTest {
     NetworkGameFlag() = 0;
     ResetGameServer();
     ResetMessageLists();
+    // The entities and templates go while the game state that lists them is still there.
+    EntityWorld::Reset();
     UiTest::TearDown();
   }
   void Be(bool server, int own) {
