@@ -239,7 +239,7 @@ class AiArchipelago {
     // The shared move buffers are a static of some 700 KB: clearing them here maps their pages
     // before the turns are measured, as a running game has long done by its first AI turn.
     ResetMoveGrids();
-    InstallEngineHooks();
+    ConnectSubsystems();
     Prepare();
     GameStateStruct& game = GetGameState();
     game.AllocatePlayerTable();

@@ -80,7 +80,7 @@ class SiteWorld {
     DeleteAllTemplates();
     ResetGameServer();
     ResetGameState();
-    InstallEngineHooks();
+    ConnectSubsystems();
     Prepare();
     GameStateStruct& game = GetGameState();
     game.AllocatePlayerTable();

@@ -283,8 +283,8 @@ void LoadFonts() {
   }
 }
 
-void InstallEngineHooks() {
-  InstallInterfaceHooks();
+void ConnectSubsystems() {
+  ConnectHudViews();
   InstallObjectFiles();
   InstallGameServerTubes();
 }
@@ -468,7 +468,7 @@ bool CGameApp::InitInstance(const std::vector<std::string>& arguments) {
 
   platform::ShowSystemCursor(false);
 
-  InstallEngineHooks();
+  ConnectSubsystems();
   // Prepare has no failure to stop on: a definition that cannot be read is logged and skipped.
   Prepare();
   LoadStepSoundSets();

@@ -87,10 +87,10 @@ class CGameApp final : public OutputWindowHost {
 class AppDevice;
 AppDevice& ProgramAppDevice();
 
-// The hooks by which the subsystems reach each other, installed once at start-up: the model
-// drawing's hooks of the entity framework, the game server's answers to it, and every
-// subsystem's own hooks and services.
-void InstallEngineHooks();
+// Once at start-up, the subsystems' links that are not seams: the HUD's views of the game
+// (ConnectHudViews), the program's own object creation for the missions in place of any other
+// one, and the game server's tube operations for the tubes net.
+void ConnectSubsystems();
 
 // The five text fonts, the two normal fonts chosen by the screen width.
 void LoadFonts();

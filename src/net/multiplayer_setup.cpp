@@ -8,16 +8,11 @@
 #include "net/net_driver.h"
 #include "net/player_files.h"
 #include "net/setup_model.h"
-#include "net/setup_view.h"
 #include "platform/sys.h"
+#include "ui/multiplayer_setup_screen.h"
 
 namespace kvz {
 namespace {
-
-SetupViewFactory& Factory() {
-  static SetupViewFactory factory = nullptr;
-  return factory;
-}
 
 CNetDriver* Driver() { return dynamic_cast<CNetDriver*>(GetGameServer().Driver()); }
 
@@ -47,9 +42,6 @@ uint32_t AddressOfNetId(int netId) {
 int32_t LobbyLogoOfNetId(int netId) { return GetGameServer().Lobby().LogoIndexOfAddress(AddressOfNetId(netId)); }
 
 }  // namespace
-
-void InstallSetupViewFactory(SetupViewFactory factory) { Factory() = factory; }
-SetupViewFactory InstalledSetupViewFactory() { return Factory(); }
 
 MultiplayerSetup::MultiplayerSetup() = default;
 MultiplayerSetup::~MultiplayerSetup() = default;
@@ -99,7 +91,7 @@ void MultiplayerSetup::CreateSetupScreen(int players) {
     server.SetTurnTimeLimit(SessionSettings().turnTimeLimit);
   }
   model_ = std::make_unique<SetupModel>(std::move(link), players);
-  if (SetupViewFactory factory = Factory()) view_ = factory(*model_);
+  view_ = std::make_unique<MultiplayerSetupScreen>(*model_);
 }
 
 void MultiplayerSetup::RebuildSetupScreen() {

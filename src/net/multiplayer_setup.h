@@ -1,7 +1,7 @@
-// The program's multiplayer setup: the one setup screen (its model, and its widgets when the
-// program installed a view factory), the game server's link to the web lobby, the voice chat and
-// the player logos, as the game server and the menus ask for them. The game server calls it
-// directly; only its voice chat is reached through a seam (VoiceChatDevice), being a device.
+// The program's multiplayer setup: the one setup screen (its model and its widgets), the game
+// server's link to the web lobby, the voice chat and the player logos, as the game server and the
+// menus ask for them. The game server calls it directly; only its voice chat is reached through a
+// seam (VoiceChatDevice), being a device.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@
 namespace kvz {
 
 class SetupModel;
-class SetupScreenView;
+class MultiplayerSetupScreen;
 
 class MultiplayerSetup final {
  public:
@@ -57,7 +57,7 @@ class MultiplayerSetup final {
 
   // The screen's model (null when there is no screen).
   SetupModel* Model() { return model_.get(); }
-  SetupScreenView* View() { return view_.get(); }
+  MultiplayerSetupScreen* View() { return view_.get(); }
   VoiceChat& Voice() { return voice_; }
   // Screens closed after their start (host: every player acknowledged; client: the start table
   // came) and after the local player was kicked, since the program started.
@@ -68,7 +68,7 @@ class MultiplayerSetup final {
   void Refresh();
 
   std::unique_ptr<SetupModel> model_;
-  std::unique_ptr<SetupScreenView> view_;
+  std::unique_ptr<MultiplayerSetupScreen> view_;
   VoiceChat voice_;
   int startsSeen_ = 0;
   int kicksSeen_ = 0;

@@ -12,7 +12,6 @@
 #include "game/frame_state.h"
 #include "game/commands.h"
 #include "game/game_state.h"
-#include "net/setup_view.h"
 #include "ui/action_panel.h"
 #include "ui/bottom_bar.h"
 #include "ui/building_panel_view.h"
@@ -21,7 +20,6 @@
 #include "ui/game_map.h"
 #include "ui/hud_windows.h"
 #include "ui/message_list.h"
-#include "ui/multiplayer_setup_screen.h"
 #include "ui/quick_icons.h"
 #include "ui/unit_panel.h"
 #include "ui/window_manager.h"
@@ -314,9 +312,8 @@ void ShowUnitPanel(Entity* unit, const UnitPanelContents& contents) {
   panel->SetTabCallback(OnUnitPanelTab, nullptr);
 }
 
-void InstallInterfaceHooks() {
+void ConnectHudViews() {
   InstallHudBuildingPanelView();
-  InstallSetupViewFactory(MakeMultiplayerSetupScreen);
   GetGameLists().gameMessages = &GameMessages();
 }
 

@@ -63,8 +63,9 @@ void CreateMissionHudWindows();
 // The setup chat window of a network mission, hidden (replacing an open one).
 void CreateSetupChatWindow();
 
-// The buildings' panel view, the setup screens' factory and the game message list of the HUD.
-void InstallInterfaceHooks();
+// The HUD's views of the game: the buildings fill their panels through the HUD's building panel
+// view, and the game's messages go to the HUD's game message list.
+void ConnectHudViews();
 // The service panel an entity offers for a target, with its cells.
 void ShowServicePanel(Entity* entity, Entity* target, const std::vector<ServicePanelCell>& cells);
 // A new unit panel for the unit in place of the open action panel (from the screen's origin or

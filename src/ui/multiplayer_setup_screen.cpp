@@ -340,8 +340,4 @@ void MultiplayerSetupScreen::OnPlay(Widget*, void* screen) { static_cast<Multipl
 
 void MultiplayerSetupScreen::OnBack(Widget*, void* screen) { static_cast<MultiplayerSetupScreen*>(screen)->model_.Back(); }
 
-std::unique_ptr<SetupScreenView> MakeMultiplayerSetupScreen(SetupModel& model) {
-  return std::make_unique<MultiplayerSetupScreen>(model);
-}
-
 }  // namespace kvz

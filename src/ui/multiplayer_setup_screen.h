@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "net/setup_view.h"
-
 namespace kvz {
 
 class EditBox;
@@ -20,15 +18,22 @@ class MessageList;
 class SetupModel;
 class Widget;
 
-class MultiplayerSetupScreen final : public SetupScreenView {
+class MultiplayerSetupScreen final {
  public:
   explicit MultiplayerSetupScreen(SetupModel& model);
-  ~MultiplayerSetupScreen() override;
+  ~MultiplayerSetupScreen();
+  MultiplayerSetupScreen(const MultiplayerSetupScreen&) = delete;
+  MultiplayerSetupScreen& operator=(const MultiplayerSetupScreen&) = delete;
 
-  void Rebuild() override;
-  void Refresh() override;
-  void DrawMessages(float gameTime) override;
-  void LeaveNoticeOpen() override;
+  // Builds the widgets for the model's state (BuildLayout and RefreshRows).
+  void Rebuild();
+  // Shows what changed in the model since the last call (rows, settings, chat, notices).
+  void Refresh();
+  // The two message lists (the client's waiting text and the chat) at the game time.
+  void DrawMessages(float gameTime);
+  // The notice shown now stays on the screen after the screen is gone, until the player closes
+  // it: a failure told as the screen closes, over the main menu that comes back.
+  void LeaveNoticeOpen();
 
   Widget* Root() const { return root_; }
   MessageList& ChatList() { return *chat_; }
@@ -66,9 +71,6 @@ class MultiplayerSetupScreen final : public SetupScreenView {
   int width_ = 0;
   int height_ = 0;
 };
-
-// The widgets' factory, installed at start-up.
-std::unique_ptr<SetupScreenView> MakeMultiplayerSetupScreen(SetupModel& model);
 
 // A chat line broken into pieces no wider than `width` (measured by `measure`): breaks fall after
 // runs of ' ', ',', ';' and ':', and a word wider than the line gets a line of its own.

@@ -1,6 +1,6 @@
 // The service interfaces by which the subsystems reach each other: every one is served by its
-// program implementation after start-up, and the start-up wiring gives the buildings and the
-// setup screens the interface's views.
+// program implementation after start-up, and the start-up wiring gives the buildings the
+// interface's panel view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +39,6 @@
 #include "net/net_context.h"
 #include "net/net_driver.h"
 #include "net/setup_model.h"
-#include "net/setup_view.h"
 #include "net/voice_chat.h"
 #include "render/render_device.h"
 #include "sound/sound_services.h"
@@ -48,7 +47,6 @@
 #include "ui/building_panel_view.h"
 #include "ui/game_input.h"
 #include "ui/interface_services.h"
-#include "ui/multiplayer_setup_screen.h"
 #include "ui/screens/game_renderer.h"
 #include "units/group_unit_services.h"
 #include "units/path_planner.h"
@@ -61,17 +59,11 @@ namespace {
 // The buildings' panel view back to none.
 void ResetInstalledViews() { InstallBuildingPanelView(nullptr); }
 
-// The buildings fill their panels through the HUD's view; setup screens get their widgets.
-void ExpectTheProgramsViews() {
-  EXPECT_EQ(GetBuildingPanelView(), &HudBuildingPanelView());
-  EXPECT_EQ(InstalledSetupViewFactory(), &MakeMultiplayerSetupScreen);
-}
-
-TEST(StartupWiringTest, TheStartUpWiringGivesTheBuildingsTheirPanelViewAndTheSetupScreensTheirWidgets) {
+// The buildings fill their panels through the HUD's view.
+TEST(StartupWiringTest, TheStartUpWiringGivesTheBuildingsTheirPanelView) {
   ResetInstalledViews();
-  InstallEngineHooks();
-  ExpectTheProgramsViews();
-  InstallSetupViewFactory(nullptr);
+  ConnectSubsystems();
+  EXPECT_EQ(GetBuildingPanelView(), &HudBuildingPanelView());
   ResetInstalledViews();
 }
 
@@ -123,7 +115,7 @@ TEST(StartupWiringTest, TheProgramsStartUpGivesEveryUpwardSeamItsOwnImplementati
 TEST(StartupWiringTest, EveryServiceInterfaceIsServedByItsProgramImplementationAfterStartUp) {
   InstallProgramServices();
   ResetInstalledViews();
-  InstallEngineHooks();
+  ConnectSubsystems();
   std::vector<std::string> seen;
   for (const ServiceSeamEntry& seam : AllServiceSeams()) {
     seen.push_back(seam.name);
@@ -214,9 +206,9 @@ TEST(StartupWiringTest, TheMultiplayerSetupAndItsVoiceChatAreTheProgramsOwn) {
   for (uint8_t entry : SetupStartTable()) EXPECT_EQ(entry, 0xff);
   ResetGameServer();
   ProgramNet().InstallPlayerConnectionHandler();
-  InstallSetupViewFactory(nullptr);  // the model alone, without widgets
   setup.CreateSetupScreen(2);
   ASSERT_TRUE(setup.SetupScreenExists());
+  EXPECT_NE(setup.View(), nullptr);  // its widgets
   GetGameServer().OwnContext().ReportPlayerName("Host", 0, "127.0.0.1", false);
   EXPECT_EQ(ProgramMultiplayer().Model()->HumanCount(), 1);
   setup.CloseSetupScreen();
@@ -273,7 +265,7 @@ TEST_F(StartupTest, StartUpWiresTheViewsMakesThePlayersPartsAndReadsTheVoiceList
   Game().Write("data/sounds/u_movement/step_snow/snow2.wav", "RIFF");
   ResetInstalledViews();
   ASSERT_TRUE(App().InitInstance({}));
-  ExpectTheProgramsViews();
+  EXPECT_EQ(GetBuildingPanelView(), &HudBuildingPanelView());
   // The definitions were read (their precaching screen ran to its end) between the music's
   // preparation and the graphics; the music itself waits for the first frame.
   const int definitions = test::FindCall("DrawPrecacheScreen 1.000000");

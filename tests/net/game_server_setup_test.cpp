@@ -2,6 +2,7 @@
 // what is sent: the setup's reactions to the driver's events, its one message a frame, its start
 // and its leave; the game players the setup's final slot table gives; what a new server and the
 // surviving clients send again after a host change, and a resent announcement carried out as one.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,13 +25,13 @@
 #include "net/player_files.h"
 #include "net/setup_messages.h"
 #include "net/setup_model.h"
-#include "net/setup_view.h"
 #include "net/voice_chat.h"
 #include "platform/sys.h"
 #include "support/log_capture.h"
-#include "support/recording_setup_view.h"
+#include "support/setup_screen_notices.h"
 #include "support/temp_dir.h"
 #include "ui/message_list.h"
+#include "ui/ui_fixture.h"
 #include "units/fr_path.h"
 
 namespace kvz::test {
@@ -54,15 +55,20 @@ class RecordingVoice : public VoiceChatServices {
   std::vector<std::string> calls;
 };
 
-class GameServerSetupTest : public ::testing::Test {
+// On the interface tests' renderer and window manager, where the setup screens put their widgets
+// and notices.
+class GameServerSetupTest : public UiTest {
  protected:
   void SetUp() override {
+    UiTest::SetUp();
+    GetGameState().AllocatePlayerTable();
+    dir_.Write("data/texts/setup.eng",
+               "#lm_badversion#\r\nBad version\r\n#lm_ConRef#\r\nRefused\r\n#lm_UnableReach#\r\nUnreachable\r\n"
+               "#lm_ConLostWS#\r\nServer lost\r\n");
+    Texts().LoadFile("data\\texts\\setup.eng");
     tank_ = EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
     server_.SetDriver(&driver_);
     InstallVoiceChat(&voice_);
-    savedFactory_ = InstalledSetupViewFactory();
-    InstallSetupViewFactory(&RecordingSetupView::Make);
-    SetupScreenEvents().clear();
     NetworkGameFlag() = 1;
     savedTable_ = SetupStartTable();
     savedLogos_ = LobbyLogoIndex();
@@ -74,11 +80,13 @@ class GameServerSetupTest : public ::testing::Test {
     PlayerHasCustomLogo() = savedCustom_;
     SessionSettings().ownAlliance = 0;
     setup_.CloseSetupScreen();
-    InstallSetupViewFactory(savedFactory_);
     InstallVoiceChat(nullptr);
     NetworkGameFlag() = 0;
     ResetGameServer();
     ResetMessageLists();
+    // The entities and templates go while the game state that lists them is still there.
+    EntityWorld::Reset();
+    UiTest::TearDown();
   }
   void Be(bool server, int own) {
     driver_.server = server;
@@ -142,7 +150,6 @@ class GameServerSetupTest : public ::testing::Test {
   FakeDriver driver_;
   MultiplayerSetup& setup_ = ProgramMultiplayer();
   RecordingVoice voice_;
-  SetupViewFactory savedFactory_ = nullptr;
   UnitTemplate* tank_ = nullptr;
   std::array<uint8_t, kSetupStartTableSize> savedTable_{};
   std::array<int32_t, kSetupSlotCount> savedLogos_{};
@@ -156,35 +163,37 @@ TEST_F(GameServerSetupTest, ALostConnectionClosesTheSetupWithItsNotice) {
     int code;
     int32_t value;
     bool firstSession;
-    int notice;  // -1: the setup is left alone
+    const char* notice;  // null: the setup is left alone
   };
   const Case cases[] = {
-      {3, static_cast<int32_t>(0xABCABCFFu), true, 12},
-      {3, 4, true, 7},
-      {6, -1, true, 6},
-      {6, -1, false, -1},
-      {7, -1, true, 8},
-      {100, -1, true, 8},
-      {7, -1, false, -1},
+      {3, static_cast<int32_t>(0xABCABCFFu), true, "Bad version"},
+      {3, 4, true, "Refused"},
+      {6, -1, true, "Unreachable"},
+      {6, -1, false, nullptr},
+      {7, -1, true, "Server lost"},
+      {100, -1, true, "Server lost"},
+      {7, -1, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("event " + std::to_string(c.code) + (c.firstSession ? " in the first session" : ""));
     NetworkGameFlag() = 1;
     if (!setup_.SetupScreenExists()) setup_.CreateSetupScreen(0);  // a client's, connecting
-    SetupScreenEvents().clear();
+    CloseNotices();
     driver_.closes = 0;
     driver_.firstSession = c.firstSession;
     driver_.events.push_back({c.code, c.value});
     server_.Update();
-    if (c.notice < 0) {
-      EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>{});
+    if (c.notice == nullptr) {
+      EXPECT_THAT(NoticeTexts(), ::testing::ElementsAre());
+      EXPECT_NE(SetupScreenRows(), "");
       EXPECT_TRUE(setup_.SetupScreenExists());
       EXPECT_EQ(driver_.closes, 0);
       EXPECT_EQ(NetworkGameFlag(), 1);
       continue;
     }
-    EXPECT_EQ(SetupScreenEvents(), (std::vector<std::string>{"show " + std::to_string(c.notice),
-                                                             "leave " + std::to_string(c.notice) + " open", "close"}));
+    // The notice stays open for the player; the screen's widgets are gone.
+    EXPECT_THAT(NoticeTexts(), ::testing::ElementsAre(::testing::HasSubstr(c.notice)));
+    EXPECT_EQ(SetupScreenRows(), "");
     EXPECT_FALSE(setup_.SetupScreenExists());
     EXPECT_GE(driver_.closes, 1);
     EXPECT_EQ(NetworkGameFlag(), 0);

@@ -34,9 +34,6 @@ TEST(AudioTimerTest, ManualStepsCallEveryStartedTimerOnce) {
   StepAudioTimers();
   EXPECT_EQ(a, 2);
   EXPECT_EQ(b, 0);  // registered, never started
-  AudioStopTimer(ta);
-  StepAudioTimers();
-  EXPECT_EQ(a, 2);
   AudioReleaseTimer(ta);
   AudioReleaseTimer(tb);
   AudioStartTimer(ta);  // released handles do nothing

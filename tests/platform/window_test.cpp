@@ -563,8 +563,6 @@ TEST_F(PumpTest, WindowsAreCreatedAsDescribed) {
   w.GetClientSize(width, height);
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
-  w.SetTitle("Other");
-  EXPECT_EQ(w.Title(), "Other");
   w.Show(false);
   EXPECT_FALSE(w.IsVisible());
 }

@@ -43,7 +43,7 @@ class DemoMissionTest : public ::testing::Test {
     LoadGameConstants();
     LoadTextDatabase();
     ASSERT_TRUE(StartHeadlessRenderer(640, 480));
-    InstallEngineHooks();
+    ConnectSubsystems();
     BeforeMission();
     if (HasFatalFailure()) return;
     ASSERT_EQ(Prepare(), 0);

@@ -25,7 +25,7 @@ class DamageMessageTest : public test::HudTest {
     HudTest::SetUp();
     world_.emplace();
     test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
-    InstallInterfaceHooks();
+    ConnectHudViews();
     panel_ = new EventMessagePanel();
     GetHudPanels().eventMessagePanel = panel_;
     Wm().AddWindow(panel_);

@@ -347,7 +347,7 @@ class QuickIconsTest : public HudTest {
     world_.emplace();
     test::EntityWorld::Template("factory", "BLightWeaponFactory", kCategoryBuilding);
     test::EntityWorld::Template("tank", "UnitNashorn", kCategoryUnit);
-    InstallInterfaceHooks();
+    ConnectHudViews();
   }
   void TearDown() override {
     if (QuickIconsPanel* panel = GetHudPanels().quickIconsPanel) {

@@ -1,6 +1,7 @@
 // The main menu's callbacks against lists, sliders and fields made by the tests: save-slot
 // labels, the slot name file, the option callbacks, the exit and credits, the campaign lists and
 // the network pages over the program's own network services, with the network driver replaced.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,14 +24,13 @@
 #include "net/net_services.h"
 #include "net/player_files.h"
 #include "net/setup_model.h"
-#include "net/setup_view.h"
 #include "net/transport.h"
 #include "platform/net/address.h"
 #include "platform/sys.h"
 #include "support/null_net_driver.h"
 #include "support/null_services.h"
 #include "support/null_sound.h"
-#include "support/recording_setup_view.h"
+#include "support/setup_screen_notices.h"
 #include "support/sim_network.h"
 #include "ui/edit_boxes.h"
 #include "ui/hud_setup.h"
@@ -46,8 +46,11 @@
 namespace kvz {
 namespace {
 
-using test::RecordingSetupView;
-using test::SetupScreenEvents;
+using test::CloseNotices;
+using test::NoticeTexts;
+using test::SetupScreenRows;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // The messages the mission's saving and loading give the interface, each with the game speed
 // at that moment.
@@ -90,9 +93,6 @@ class MenuCallbacksTest : public test::UiTest {
     UiTest::SetUp();
     InstallSound(&sound_);
     GetGameServer().SetDriver(&driver_);
-    savedSetupView_ = InstalledSetupViewFactory();
-    InstallSetupViewFactory(&RecordingSetupView::MakeTellingRows);
-    SetupScreenEvents().clear();
     ResetMainMenu();
     ResetMenuCallbackState();
     platform::CreateDirectories("save\\config");  // start-up makes it
@@ -101,7 +101,7 @@ class MenuCallbacksTest : public test::UiTest {
     TextureFilterSetting() = 0;
     dir_.Write("data/texts/menu.eng",
                "#menu_quicksave#\r\nQuick\r\n#menu_autosave1#\r\nAuto\r\n#menu_empty#\r\n(empty)\r\n"
-               "#mode_normal#\r\nNormal\r\n#mode_combat#\r\nCombat\r\n");
+               "#mode_normal#\r\nNormal\r\n#mode_combat#\r\nCombat\r\n#lm_UnableInit#\r\nNo session\r\n");
     Texts().LoadFile("data\\texts\\menu.eng");
     // A menu to show where a callback shows it.
     dir_.Write("data/game/def", "menu \"main_menu\" { x_poz 0; y_poz 0; x_size 1024; y_size 1024; }\n");
@@ -112,7 +112,6 @@ class MenuCallbacksTest : public test::UiTest {
     ClearMenuCallbacks();
     ResetMainMenu();
     ProgramMultiplayer().CloseSetupScreen();
-    InstallSetupViewFactory(savedSetupView_);
     ResetGameServer();
     InstallUi(nullptr);
     InstallSound(nullptr);
@@ -176,7 +175,6 @@ class MenuCallbacksTest : public test::UiTest {
   test::NullSound sound_;
   Scenario current_;
   MenuDriver driver_;
-  SetupViewFactory savedSetupView_ = nullptr;
 };
 
 TEST_F(MenuCallbacksTest, SlotLabelsKeepTheSlotOrder) {
@@ -575,12 +573,13 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
   // No network endpoint can be made: a setup screen is made only to show why, and closed.
   Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});
   EXPECT_EQ(driver_.endpoints, std::vector<std::string>({"server"}));
-  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 4", "show 10", "leave 10 open", "close"}));
+  EXPECT_THAT(NoticeTexts(), ElementsAre(HasSubstr("No session")));
+  EXPECT_EQ(SetupScreenRows(), "");
   EXPECT_FALSE(ProgramMultiplayer().SetupScreenExists());
   EXPECT_EQ(NetworkGameFlag(), 0);
 
   driver_.endpoints.clear();
-  SetupScreenEvents().clear();
+  CloseNotices();
   driver_.endpointMade = true;
   MenuSlider turnTime({0, 0, 100, 20}, 0.0f, 600.0f, 1.0f, 0);
   turnTime.SetValue(90.7f);
@@ -602,7 +601,8 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGame) {
   EXPECT_EQ(driver_.endpoints, std::vector<std::string>({"server"}));
   EXPECT_EQ(NetworkGameFlag(), 1);
   // The host's setup screen stays, with no notice.
-  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 4"}));
+  EXPECT_EQ(SetupScreenRows(), "host rows 4");
+  EXPECT_THAT(NoticeTexts(), ElementsAre());
   EXPECT_TRUE(ProgramMultiplayer().SetupScreenExists());
 }
 
@@ -622,17 +622,18 @@ TEST_F(MenuCallbacksTest, CreatingANetworkGameWhosePortIsTaken) {
   NetContext context(computer, computer.Clock());
   CNetDriver driver(context);
   GetGameServer().SetDriver(&driver);
-  SetupScreenEvents().clear();
   Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});
-  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 2", "show 10", "leave 10 open", "close"}));
+  EXPECT_THAT(NoticeTexts(), ElementsAre(HasSubstr("No session")));
+  EXPECT_EQ(SetupScreenRows(), "");
   EXPECT_FALSE(ProgramMultiplayer().SetupScreenExists());
   EXPECT_EQ(NetworkGameFlag(), 0);
   EXPECT_FALSE(driver.IsListening());
 
   holder.reset();
-  SetupScreenEvents().clear();
+  CloseNotices();
   Run("create_cb", nullptr, {&name, &players, &modes, &players, nullptr});
-  EXPECT_EQ(SetupScreenEvents(), std::vector<std::string>({"host rows 2"}));
+  EXPECT_EQ(SetupScreenRows(), "host rows 2");
+  EXPECT_THAT(NoticeTexts(), ElementsAre());
   EXPECT_TRUE(ProgramMultiplayer().SetupScreenExists());
   EXPECT_EQ(NetworkGameFlag(), 1);
   EXPECT_TRUE(driver.IsListening());

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvz-items: cannot start the renderer\n");
     return 1;
   }
-  kvz::InstallEngineHooks();
+  kvz::ConnectSubsystems();
   kvz::Prepare();
   int result = 0;
   kvz::items_net net;

@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvz-mission: cannot start the renderer\n");
     return 1;
   }
-  kvz::InstallEngineHooks();
+  kvz::ConnectSubsystems();
   kvz::Prepare();
   kvz::platform::CreateDirectory("save");
   kvz::platform::CreateDirectory("save\\work");

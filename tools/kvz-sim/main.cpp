@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   kvz::LoadTextDatabase();
-  kvz::InstallEngineHooks();
+  kvz::ConnectSubsystems();
   kvz::Prepare();
   kvz::platform::SRand(1);
 

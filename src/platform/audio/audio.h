@@ -258,7 +258,6 @@ class AudioDriver {
 AudioTimer AudioRegisterTimer(std::function<void()> callback);  // 0 when none can be made
 void AudioSetTimerPeriod(AudioTimer timer, uint32_t microseconds);
 void AudioStartTimer(AudioTimer timer);
-void AudioStopTimer(AudioTimer timer);
 // Stops it for good; returns once its function no longer runs.
 void AudioReleaseTimer(AudioTimer timer);
 // Manual mode (tests): no timer thread; StepAudioTimers runs every started timer once.

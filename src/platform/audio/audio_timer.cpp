@@ -50,11 +50,6 @@ class TimerService {
     changed_.notify_all();
   }
 
-  void Stop(AudioTimer id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (Timer* t = Find(id)) t->started = false;
-  }
-
   void Release(AudioTimer id) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto it = timers_.find(id);
@@ -153,7 +148,6 @@ AudioTimer AudioRegisterTimer(std::function<void()> callback) {
 }
 void AudioSetTimerPeriod(AudioTimer timer, uint32_t microseconds) { Service().SetPeriod(timer, microseconds); }
 void AudioStartTimer(AudioTimer timer) { Service().Start(timer); }
-void AudioStopTimer(AudioTimer timer) { Service().Stop(timer); }
 void AudioReleaseTimer(AudioTimer timer) { Service().Release(timer); }
 void SetAudioTimersManual(bool manual) { Service().SetManual(manual); }
 void StepAudioTimers() { Service().Step(); }

@@ -130,10 +130,6 @@ bool Window::IsVisible() const {
   return IsCreated() && (SDL_GetWindowFlags(handle_.get()) & SDL_WINDOW_SHOWN) != 0;
 }
 
-void Window::SetTitle(std::string_view title) {
-  if (IsCreated()) SDL_SetWindowTitle(handle_.get(), std::string(title).c_str());
-}
-
 std::string Window::Title() const { return IsCreated() ? SDL_GetWindowTitle(handle_.get()) : ""; }
 
 void Window::SetClientSize(int width, int height) {

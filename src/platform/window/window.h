@@ -65,7 +65,6 @@ class Window {
 
   void Show(bool show);
   bool IsVisible() const;
-  void SetTitle(std::string_view title);
   std::string Title() const;
   void SetClientSize(int width, int height);
   void GetClientSize(int& width, int& height) const;
