@@ -349,6 +349,23 @@
 // for the moved eye (1.41 million), the walk's tiles and squares with the checks of the kept tests
 // (about 1.4 million), the sight tests made anew (0.44 million: mostly lines grazing the ground,
 // whose answers stand for no move) and the cells filed anew (0.27 million).
+// The fog of a moving view's tiles, later (callgrind with --dump-after on the frame, each steady
+// frame of one run beside the same frame of the build before's run, the frames after the first
+// three): a tile's nine samples read their positions four at once as four floats each, turned
+// into x, y and z by shuffles instead of gathered coordinate by coordinate; the table is read
+// with the lanes' indices taken straight from the register and the lanes beyond the view
+// distance cleared only when there are any; the middle sample is one lane's operations; the 25
+// factors are written as single bytes (each colour's alpha and the kept byte) with the grid left
+// in registers; the eye, the distance and the table are taken once a pass instead of once a
+// tile. The colours and kept bytes are the same for every tile and eye
+// (tests/world/grid_tile_fog_test.cpp compares them with the point fog factor's nine samples and
+// their means over eyes, view distances and fog tables). The fog 1.375 -> 0.773 million
+// instructions a panning frame at 1,000 tanks (about 3,160 tiles: 435 -> 245 a tile, 263 with
+// the pass's own step for it); panning 14.47 -> 13.89 million (mean of 34 paired frames), still
+// as before (10.86 million): panning over still 1.332x -> 1.279x in instructions, the 1.25x
+// target not met. Tried and not kept: the between-values and the writes in 16-bit lanes (a row
+// of sums of the samples' neighbours halved or, between sample rows, quartered), 0.786 million;
+// the tile's fog inlined into the pass's loop, no fewer.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -140,73 +140,134 @@ class FogRamp {
   const uint8_t* table_;
 };
 
-#if defined(__SSE2__)
-// FogRamp's factors of four points at once: the same operations in the same order in each lane
-// (the square root and the division round as their one-lane forms do), so each lane's factor is
-// the one FogRamp gives its point.
-class FogRamp4 {
+// The fog of tiles' 5 x 5 vertices from one eye with one view distance, as FillTileGrid fills a
+// tile's grid from FogRamp's samples (all 0 when the four corners are): the eye, the distance
+// and the table are taken once for every tile of a pass.
+class TileFogRamp {
  public:
-  FogRamp4(const Vector3& eye, int32_t viewDistance)
+  TileFogRamp(const Vector3& eye, int32_t viewDistance)
+#if defined(__SSE2__)
       : ex_(_mm_set1_ps(eye.x)),
         ey_(_mm_set1_ps(eye.y)),
         ez_(_mm_set1_ps(eye.z)),
         view_(_mm_set1_ps(static_cast<float>(viewDistance))),
         clear_(static_cast<float>(viewDistance) > 0.0f),
-        table_(LookupTables().fogTable) {}
-  void operator()(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, uint32_t out[4]) const {
-    const __m128 ox = _mm_sub_ps(_mm_setr_ps(a.x, b.x, c.x, d.x), ex_);
-    const __m128 oy = _mm_sub_ps(_mm_setr_ps(a.y, b.y, c.y, d.y), ey_);
-    const __m128 oz = _mm_sub_ps(_mm_setr_ps(a.z, b.z, c.z, d.z), ez_);
-    const __m128 distance =
-        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
-    // Within the view distance (never a NaN) the table index is 0..256 before its clamp, which
-    // the 16-bit minimum makes in both halves of each lane; the other lanes read entry 0 and
-    // give 0.
-    const __m128i within = clear_ ? _mm_castps_si128(_mm_cmple_ps(distance, view_)) : _mm_setzero_si128();
-    const __m128i index = _mm_min_epi16(
-        _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(distance, _mm_set1_ps(256.0f)), view_)), _mm_set1_epi32(kFogTableSize - 1));
-    alignas(16) uint32_t indices[4], masks[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(indices), _mm_and_si128(index, within));
-    _mm_store_si128(reinterpret_cast<__m128i*>(masks), within);
-    for (int k = 0; k < 4; ++k) out[k] = table_[indices[k]] & masks[k];
+        table_(LookupTables().fogTable)
+#else
+      : one_(eye, viewDistance)
+#endif
+  {
+  }
+
+  // The fog of the tile whose corner's position is `positions` (rows 33 apart), each vertex's
+  // factor put into its colour's alpha (the colour's low three bytes kept) and into `kept`
+  // (rows 33 apart, as the colours).
+  void operator()(const Vector3* positions, uint32_t* colours, uint8_t* kept) const {
+    uint32_t grid[5][5];
+    // The corners (0, 0), (0, 4), (4, 0), (4, 4), then the edges' middles (0, 2), (2, 0), (2, 4),
+    // (4, 2) and the middle.
+    Four<0, 4, 4 * kRow, 4 * kRow + 4>(positions, grid[0][0], grid[0][4], grid[4][0], grid[4][4]);
+    if ((grid[0][0] | grid[0][4] | grid[4][0] | grid[4][4]) == 0) {
+      for (int r = 0; r < 5; ++r) PutRow(colours, kept, r, 0, 0, 0, 0, 0);
+      return;
+    }
+    Four<2, 2 * kRow, 2 * kRow + 4, 4 * kRow + 2>(positions, grid[0][2], grid[2][0], grid[2][4], grid[4][2]);
+    grid[2][2] = One(positions[2 * kRow + 2]);
+    terrain::FillTileGridBetween(grid);
+    // Row by row, written out: the grid stays in registers.
+    PutRow(colours, kept, 0, grid[0][0], grid[0][1], grid[0][2], grid[0][3], grid[0][4]);
+    PutRow(colours, kept, 1, grid[1][0], grid[1][1], grid[1][2], grid[1][3], grid[1][4]);
+    PutRow(colours, kept, 2, grid[2][0], grid[2][1], grid[2][2], grid[2][3], grid[2][4]);
+    PutRow(colours, kept, 3, grid[3][0], grid[3][1], grid[3][2], grid[3][3], grid[3][4]);
+    PutRow(colours, kept, 4, grid[4][0], grid[4][1], grid[4][2], grid[4][3], grid[4][4]);
   }
 
  private:
+  static constexpr int kRow = 33;
+
+  // A row's five factors into its colours' alphas, each colour's highest byte, written alone, and
+  // into the kept bytes.
+  static void PutRow(uint32_t* colours, uint8_t* kept, int r, uint32_t f0, uint32_t f1, uint32_t f2, uint32_t f3,
+                     uint32_t f4) {
+    static_assert(std::endian::native == std::endian::little, "a colour's alpha is its last byte in memory");
+    uint8_t* alpha = reinterpret_cast<uint8_t*>(colours + r * kRow) + 3;
+    uint8_t* k = kept + r * kRow;
+    alpha[0] = k[0] = static_cast<uint8_t>(f0);
+    alpha[4] = k[1] = static_cast<uint8_t>(f1);
+    alpha[8] = k[2] = static_cast<uint8_t>(f2);
+    alpha[12] = k[3] = static_cast<uint8_t>(f3);
+    alpha[16] = k[4] = static_cast<uint8_t>(f4);
+  }
+
+#if defined(__SSE2__)
+  // FogRamp's table indices of four points' offsets from the eye, and the lanes within the view
+  // distance: the same operations in the same order in each lane (the square root and the
+  // division round as their one-lane forms do). Within the view distance (never a NaN) the index
+  // is 0..256 before its clamp, which the 16-bit minimum makes in both halves of each lane; the
+  // other lanes' indices are 0.
+  void Indices(__m128 x, __m128 y, __m128 z, __m128i& index, __m128i& within) const {
+    const __m128 ox = _mm_sub_ps(x, ex_), oy = _mm_sub_ps(y, ey_), oz = _mm_sub_ps(z, ez_);
+    const __m128 distance =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
+    within = clear_ ? _mm_castps_si128(_mm_cmple_ps(distance, view_)) : _mm_setzero_si128();
+    index = _mm_and_si128(_mm_min_epi16(_mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(distance, _mm_set1_ps(256.0f)), view_)),
+                                        _mm_set1_epi32(kFogTableSize - 1)),
+                          within);
+  }
+
+  // FogRamp's factors of the four points at these vertex offsets, four at once, each lane's the
+  // one FogRamp gives its point. Each position is read as four floats (a render block goes on
+  // past its last position) and the four turned into their x, y and z.
+  template <int A, int B, int C, int D>
+  void Four(const Vector3* p, uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) const {
+    const __m128 pa = _mm_loadu_ps(&p[A].x), pb = _mm_loadu_ps(&p[B].x);
+    const __m128 pc = _mm_loadu_ps(&p[C].x), pd = _mm_loadu_ps(&p[D].x);
+    const __m128 xy0 = _mm_unpacklo_ps(pa, pb), xy1 = _mm_unpacklo_ps(pc, pd);
+    const __m128 z0 = _mm_unpackhi_ps(pa, pb), z1 = _mm_unpackhi_ps(pc, pd);
+    __m128i index, within;
+    Indices(_mm_movelh_ps(xy0, xy1), _mm_movehl_ps(xy1, xy0), _mm_movelh_ps(z0, z1), index, within);
+    a = table_[_mm_extract_epi16(index, 0)];
+    b = table_[_mm_extract_epi16(index, 2)];
+    c = table_[_mm_extract_epi16(index, 4)];
+    d = table_[_mm_extract_epi16(index, 6)];
+    const int in = _mm_movemask_ps(_mm_castsi128_ps(within));
+    if (in != 0xF) {
+      a &= 0u - static_cast<uint32_t>(in & 1);
+      b &= 0u - static_cast<uint32_t>((in >> 1) & 1);
+      c &= 0u - static_cast<uint32_t>((in >> 2) & 1);
+      d &= 0u - static_cast<uint32_t>((in >> 3) & 1);
+    }
+  }
+  // FogRamp's factor of one point, by the operations of a lane of Four.
+  uint32_t One(const Vector3& p) const {
+    const __m128 ox = _mm_sub_ss(_mm_load_ss(&p.x), ex_);
+    const __m128 oy = _mm_sub_ss(_mm_load_ss(&p.y), ey_);
+    const __m128 oz = _mm_sub_ss(_mm_load_ss(&p.z), ez_);
+    const __m128 distance =
+        _mm_sqrt_ss(_mm_add_ss(_mm_add_ss(_mm_mul_ss(ox, ox), _mm_mul_ss(oy, oy)), _mm_mul_ss(oz, oz)));
+    if (!clear_ || !(_mm_cvtss_f32(distance) <= _mm_cvtss_f32(view_))) return 0;
+    const int index = _mm_cvttss_si32(_mm_div_ss(_mm_mul_ss(distance, _mm_set_ss(256.0f)), view_));
+    return table_[std::min(index, kFogTableSize - 1)];
+  }
+#else
+  template <int A, int B, int C, int D>
+  void Four(const Vector3* p, uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) const {
+    a = one_(p[A]);
+    b = one_(p[B]);
+    c = one_(p[C]);
+    d = one_(p[D]);
+  }
+  uint32_t One(const Vector3& p) const { return one_(p); }
+#endif
+
+#if defined(__SSE2__)
   __m128 ex_, ey_, ez_, view_;
   bool clear_;
   const uint8_t* table_;
-};
-#endif
-
-// The fog of a tile's 5 x 5 vertices from its corner's position on (rows 33 apart), as
-// FillTileGrid fills it from FogRamp's samples: all 0 when the four corners are.
-void TileFog(const Vector3& eye, int32_t viewDistance, const Vector3* positions, uint32_t fog[5][5]) {
-#if defined(__SSE2__)
-  const FogRamp4 ramp(eye, viewDistance);
-  auto at = [positions](int r, int c) -> const Vector3& { return positions[r * 33 + c]; };
-  uint32_t four[4];
-  ramp(at(0, 0), at(0, 4), at(4, 0), at(4, 4), four);
-  fog[0][0] = four[0];
-  fog[0][4] = four[1];
-  fog[4][0] = four[2];
-  fog[4][4] = four[3];
-  if ((four[0] | four[1] | four[2] | four[3]) == 0) {
-    std::memset(fog, 0, sizeof(uint32_t) * 25);
-    return;
-  }
-  ramp(at(0, 2), at(2, 0), at(2, 4), at(4, 2), four);
-  fog[0][2] = four[0];
-  fog[2][0] = four[1];
-  fog[2][4] = four[2];
-  fog[4][2] = four[3];
-  fog[2][2] = FogRamp(eye, viewDistance)(at(2, 2));
-  terrain::FillTileGridBetween(fog);
 #else
-  const FogRamp ramp(eye, viewDistance);
-  std::memset(fog, 0, sizeof(uint32_t) * 25);
-  terrain::FillTileGrid([&](int r, int c) { return ramp(positions[r * 33 + c]); }, fog);
+  FogRamp one_;
 #endif
-}
+};
 
 // The block vertices of a cell's corners from its corner (i, j), in CornerVertex's order.
 constexpr uint32_t kCornerStep[4] = {0, 1, 34, 33};
@@ -291,6 +352,15 @@ void PrefetchTileData(const GridTile& t) {
   for (size_t r = 0; r < 4; ++r) __builtin_prefetch(&block->texture_codes[codes + r * 32]);
 }
 
+// The fog of a tile with its render block for the ramp's eye and view distance.
+void FogTile(const TileFogRamp& ramp, GridTile& tile) {
+  ClusterRenderBlock* block = tile.cluster->render_block;
+  if (block == nullptr) return;
+  tile.fog_lost = false;
+  const size_t first = static_cast<size_t>(terrain::TileVertex(tile, 0, 0));
+  ramp(&block->positions[first], &block->colours[first], &block->fog[first]);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the pool and the buckets
@@ -327,35 +397,7 @@ int Grid::add_buffered_triangle(uint32_t i0, uint32_t i1, uint32_t i2) {
 
 uint32_t Grid::fog_factor(const Vector3& point) const { return FogRamp(Cr().eye, view_distance_)(point); }
 
-void Grid::compute_tile_fog(GridTile& tile) {
-  ClusterRenderBlock* block = tile.cluster->render_block;
-  if (block == nullptr) return;
-  tile.fog_lost = false;
-  const size_t first = static_cast<size_t>(terrain::TileVertex(tile, 0, 0));
-  uint32_t fog[5][5];
-  TileFog(Cr().eye, view_distance_, &block->positions[first], fog);
-  for (size_t r = 0; r < 5; ++r) {
-    uint32_t* row = &block->colours[first + r * 33];
-    uint8_t* kept = &block->fog[first + r * 33];
-#if defined(__SSE2__)
-    // The first four of the row at once: the colours keep their low three bytes.
-    const __m128i factors = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fog[r]));
-    const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
-                     _mm_or_si128(_mm_and_si128(colours, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(factors, 24)));
-    const __m128i bytes = _mm_packs_epi32(factors, factors);
-    const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
-    std::memcpy(kept, &four, sizeof four);
-    row[4] = (row[4] & 0x00FFFFFFu) | (fog[r][4] << 24);
-    kept[4] = static_cast<uint8_t>(fog[r][4]);
-#else
-    for (size_t c = 0; c < 5; ++c) {
-      row[c] = (row[c] & 0x00FFFFFFu) | (fog[r][c] << 24);
-      kept[c] = static_cast<uint8_t>(fog[r][c]);
-    }
-#endif
-  }
-}
+void Grid::compute_tile_fog(GridTile& tile) { FogTile(TileFogRamp(Cr().eye, view_distance_), tile); }
 
 void Grid::restore_tile_fog(GridTile& tile) {
   tile.fog_lost = false;
@@ -389,7 +431,8 @@ bool Grid::fog_key_current() {
 
 void Grid::fog_tiles_again(size_t count) {
   // In the order they were first fogged: the last writer of a shared vertex stays the last.
-  for (size_t i = 0; i < count; ++i) compute_tile_fog(*fog_pass_.tiles[i]);
+  const TileFogRamp ramp(Cr().eye, view_distance_);
+  for (size_t i = 0; i < count; ++i) FogTile(ramp, *fog_pass_.tiles[i]);
   fog_pass_.tiles.resize(count);
 }
 
@@ -509,6 +552,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
   constexpr int kTilesAhead = 4;
   const GridTile* ahead = visible_tiles;
   for (int k = 0; k < kTilesAhead && ahead != nullptr; ++k, ahead = ahead->next_visible) PrefetchTileData(*ahead);
+  const TileFogRamp ramp(Cr().eye, view_distance_);
   for (GridTile* t = visible_tiles; t; t = t->next_visible, ++fogged) {
     if (ahead != nullptr) {
       PrefetchTileData(*ahead);
@@ -519,7 +563,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
       fog_tiles_again(fogged);
     }
     if (!fog_current) {
-      compute_tile_fog(*t);
+      FogTile(ramp, *t);
       fog_pass_.tiles.push_back(t);
     } else if (t->fog_lost) {
       restore_tile_fog(*t);
