@@ -109,14 +109,20 @@ pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const La
     // cache is written outside the test's folders.
     setenv("LP_NUM_THREADS", "0", 1);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    // The game keeps the sanitizers' fast unwinding at each allocation even when this test
+    // program runs with full unwinding (scripts/test's second run of a program whose leak check
+    // failed): the full unwinder, asked from an allocation made inside libgcc's own unwinder,
+    // waits forever on the lock that unwinder already holds, and the game was found stopped so.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::string childOptions = std::string(options ? options : "") + ":fast_unwind_on_malloc=1";
     if (!script.empty()) {
       setenv("KVZ_INPUT_SCRIPT", script.c_str(), 1);
       // In the sanitizer build LeakSanitizer's own tracer crashes in this child at its exit
       // after the menu screens ran (not when started from a shell); the menu's leak checks are
       // the unit tests' and the fuzz targets'. Everything else of the sanitizers stays on.
-      const char* options = std::getenv("ASAN_OPTIONS");
-      setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+      childOptions += ":detect_leaks=0";
     }
+    setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
     execl(program.c_str(), "kvz", static_cast<char*>(nullptr));
     _exit(127);
   }
