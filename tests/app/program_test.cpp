@@ -27,6 +27,7 @@
 #include "datakit/wav_writer.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/sys.h"
+#include "support/build_paths.h"
 #include "support/demo_folder.h"
 #include "support/temp_dir.h"
 
@@ -100,6 +101,15 @@ pid_t StartGame(const test::TempDir& game, const test::TempDir& config, const La
     } else {
       setenv("SDL_VIDEODRIVER", "x11", 1);
       setenv("DISPLAY", launch.display.c_str(), 1);
+      // On a desktop SDL's video start connects to D-Bus, whose read buffer is still held when
+      // the box's wait is ended by a signal: the leak check of this game leaves out leaks whose
+      // stack passes through libdbus. A module's name is safe here alone: D-Bus is loaded at
+      // the game's first video start, which comes before any library could have been unloaded
+      // from the place it takes (the game has no data: it shows the box and waits); the other
+      // programs' leak checks suppress nothing.
+      const std::string suppressions = std::string(test::kSourceDir) + "/tests/lsan_desktop_dbus.supp";
+      const char* lsan = std::getenv("LSAN_OPTIONS");
+      setenv("LSAN_OPTIONS", (std::string(lsan ? lsan : "") + ":suppressions=" + suppressions).c_str(), 1);
     }
     setenv("SDL_AUDIODRIVER", audio, 1);
     setenv("SDL_DISKAUDIOFILE", "mix.raw", 1);
