@@ -33,6 +33,7 @@
 #include "net/game_server_services.h"
 #include "net/net_services.h"
 #include "render/render_services.h"
+#include "render/screen_marks.h"
 #include "render/world_services.h"
 #include "sound/sound_services.h"
 #include "ui/screens/screen_services.h"
@@ -225,13 +226,14 @@ void ClearFreeEntitiesOnScreen(Grid* grid) {
 
 // Step 15: the ray from the eye through the pointer; where it meets the ground (or water) is the
 // mouse ground point and the terrain marker.
-// The view the picks are taken from is kept, so that a click before the next frame can pick again.
-void PickGroundPoint(Grid* grid) {
+// The view the picks are taken from is kept with the pointer (px, py), so that a click before the
+// next frame can pick again.
+void PickGroundPoint(Grid* grid, int32_t px, int32_t py) {
   GameStateStruct& game = GetGameState();
   MissionFrameState& fs = GetMissionFrameState();
   MissionFrameState::PickView& view = fs.pickView;
-  Ui().GetPointerPos(view.pointerX, view.pointerY);
-  const int32_t px = view.pointerX, py = view.pointerY;
+  view.pointerX = px;
+  view.pointerY = py;
   const CrContext& c = Cr();
   const float fx = c.screenWidth > 0 ? static_cast<float>(px) / static_cast<float>(c.screenWidth) : 0.0f;
   const float fy = c.screenHeight > 0 ? static_cast<float>(py) / static_cast<float>(c.screenHeight) : 0.0f;
@@ -319,29 +321,29 @@ void OneMinuteWarning() {
   game.oneMinuteWarningArmed = false;
 }
 
-// The entity of this frame's screen points nearest to the pointer within the squared limit.
-Entity* NearestScreenPoint(float limitSquared, const Entity* skipped) {
-  int32_t px = 0, py = 0;
-  Ui().GetPointerPos(px, py);
-  ScreenServices& screens = ScreenService();
+// The entity of this frame's screen points nearest to the pointer (px, py) within the squared
+// limit.
+Entity* NearestScreenPoint(int32_t px, int32_t py, float limitSquared, const Entity* skipped) {
   Entity* best = nullptr;
   float bestDistance = limitSquared;
-  const int n = screens.EntityScreenPointCount();
+  const int n = EntityScreenPointCount();
   for (int i = 0; i < n; ++i) {
-    const EntityScreenPoint point = screens.GetEntityScreenPoint(i);
-    if (point.entity == nullptr || point.entity == skipped) continue;
-    const float dx = static_cast<float>(point.x - px), dy = static_cast<float>(point.y - py);
+    const EntityScreenMark& mark = GetEntityScreenMark(i);
+    Entity* entity = EntityOf(mark.entity);
+    if (entity == nullptr || entity == skipped) continue;
+    const float dx = static_cast<float>(mark.x - px), dy = static_cast<float>(mark.y - py);
     const float d = dx * dx + dy * dy;
     if (d < bestDistance) {
       bestDistance = d;
-      best = point.entity;
+      best = entity;
     }
   }
   return best;
 }
 
-// Step 20: what is under the pointer, without the lone selected entity and with everything.
-void PickHoverEntities(Grid* grid) {
+// Step 20: what is under the pointer (px, py), without the lone selected entity and with
+// everything.
+void PickHoverEntities(Grid* grid, int32_t px, int32_t py) {
   GameStateStruct& game = GetGameState();
   const Vector3 eye = GetMissionFrameState().pickView.eye;
   const Vector3 end = eye + GetMissionFrameState().rayDirection * kPickRayLength;
@@ -350,10 +352,10 @@ void PickHoverEntities(Grid* grid) {
   float parameter = 0.0f;
   Entity* without = grid != nullptr ? grid->pick_entity(eye, end, &parameter, excluded, alone != nullptr ? 1 : 0)
                                     : nullptr;
-  if (without == nullptr) without = NearestScreenPoint(kHoverPickLimitSquared, alone);
+  if (without == nullptr) without = NearestScreenPoint(px, py, kHoverPickLimitSquared, alone);
   game.hoverEntities[0] = without;
   Entity* all = grid != nullptr ? grid->pick_entity(eye, end, &parameter, nullptr, 0) : nullptr;
-  if (all == nullptr) all = NearestScreenPoint(kHoverPickLimitSquaredAll, nullptr);
+  if (all == nullptr) all = NearestScreenPoint(px, py, kHoverPickLimitSquaredAll, nullptr);
   game.hoverEntities[1] = all;
 }
 
@@ -499,14 +501,17 @@ void MissionFrame() {
     view.eye = Vector3(frame.CameraX(), frame.CameraY(), frame.CameraZ());
     view.valid = true;
   }
-  PickGroundPoint(grid);
+  int32_t px = 0, py = 0;
+  Ui().GetPointerPos(px, py);
+  PickGroundPoint(grid, px, py);
   UserPathHover(Vector3(frame.CameraX(), frame.CameraY(), frame.CameraZ()), fs.rayDirection);
   PreviewMove(grid);
   OneMinuteWarning();
 
   UpdateFrameScene(gameTime, true);
 
-  PickHoverEntities(grid);
+  Ui().GetPointerPos(px, py);
+  PickHoverEntities(grid, px, py);
   HoverServicePanel(gameTime);
   ScreenService().DrawGameFrame();
 
@@ -518,16 +523,14 @@ void MissionFrame() {
   if (fs.ambientCounter == 0) Sound().UpdateAtmosphere(false);
 }
 
-void RepickUnderPointer() {
+void RepickUnderPointer(int32_t px, int32_t py) {
   const MissionFrameState::PickView& view = GetMissionFrameState().pickView;
   if (!view.valid || GetGameState().appMode != AppMode::Mission) return;
-  int32_t px = 0, py = 0;
-  Ui().GetPointerPos(px, py);
   if (px == view.pointerX && py == view.pointerY) return;
   Grid* grid = RunningWorldGrid();
-  PickGroundPoint(grid);
+  PickGroundPoint(grid, px, py);
   PreviewMove(grid);
-  PickHoverEntities(grid);
+  PickHoverEntities(grid, px, py);
 }
 
 }  // namespace kvz

@@ -78,10 +78,11 @@ float NearPlaneForHeight(float h);
 void MissionFrame();
 
 // The frame's picks under the pointer (the ground point, the move preview, the entities under it)
-// taken again from the last frame's view when the pointer has moved since that frame picked: a
-// click that comes with its pointer's move, before any frame has looked there, acts on what it
-// lands on. Nothing outside a mission or while the pointer is where the frame picked.
-void RepickUnderPointer();
+// taken again from the last frame's view when the pointer (px, py), which the caller hands in, has
+// moved since that frame picked: a click that comes with its pointer's move, before any frame has
+// looked there, acts on what it lands on. Nothing outside a mission or while the pointer is where
+// the frame picked.
+void RepickUnderPointer(int32_t px, int32_t py);
 
 // The move range of the one selected unit on the world grid, computed in the shared move
 // buffers, where the frame's move preview and the move order read it: the range drawn into the

@@ -326,6 +326,12 @@ void SpaceKey() {
 }
 
 // Esc with nothing else to close: the menu over the mission, the HUD put away.
+// The frame's picks taken again where the window manager has the pointer now.
+void RepickUnderWindowPointer() {
+  const WidgetPoint p = GetWindowManager().GetPointerPos();
+  RepickUnderPointer(p.x, p.y);
+}
+
 void OpenMenuOverMission() {
   GameStateStruct& game = GetGameState();
   MenuCallbackState& menu = GetMenuCallbackState();
@@ -756,7 +762,7 @@ void GameInput::OnButton(int button, int pressed) {
   // What the click lands on, where the last frame did not look yet (the pointer moved onto a
   // tank and clicked between two slow frames, and the click chose nothing, or the tank under
   // the pointer's last place).
-  if (mode == AppMode::Mission) RepickUnderPointer();
+  if (mode == AppMode::Mission) RepickUnderWindowPointer();
   MouseButtonGate(button, pressed);
   if (InputBlocked()) return;
   if (ButtonLocked(button)) return;
@@ -938,7 +944,7 @@ void GameInput::DirectionDrag() {
 
 void GameInput::OnButtonDblClk(int button) {
   if (InputBlocked() || GetGameState().paused || ButtonLocked(button)) return;
-  if (Mode() == AppMode::Mission) RepickUnderPointer();
+  if (Mode() == AppMode::Mission) RepickUnderWindowPointer();
   WindowManager& wm = GetWindowManager();
   if (wm.DispatchButton(button, 1)) {
     HudPanels& hud = GetHudPanels();

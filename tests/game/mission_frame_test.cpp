@@ -23,6 +23,7 @@
 #include "game/weather_blend.h"
 #include "net/net_services.h"
 #include "render/math_tables.h"
+#include "render/screen_marks.h"
 #include "render/world_services.h"
 #include "support/flat_grid.h"
 #include "support/level_ground.h"
@@ -47,14 +48,17 @@ std::string Number(float v) {
   return text;
 }
 
-// The renderer draws nothing and records the frame; it hands out the screen points a test puts.
+// The renderer draws nothing and records the frame.
 class FrameRenderer : public GameScreens {
  public:
-  std::vector<EntityScreenPoint> points;
   void DrawGameFrame() override { ControlCall("DrawGameFrame fog " + Number(Cr().crFogEnd)); }
-  int EntityScreenPointCount() override { return static_cast<int>(points.size()); }
-  EntityScreenPoint GetEntityScreenPoint(int i) override { return points.at(static_cast<size_t>(i)); }
 };
+
+// The frame's entity screen points, as the drawing would have left them: only this one.
+void OnlyScreenPoint(int32_t x, int32_t y, Entity* entity) {
+  ResetEntityScreenPoints();
+  AddEntityScreenPoint(x, y, 0, entity);
+}
 
 class FrameUi : public test::ControlUi {
  public:
@@ -126,6 +130,7 @@ class MissionFrameTest : public test::MissionControlTest {
     SetRunningGround(nullptr);
     ResetMissionFrame();
     ResetLookupTables();
+    ResetEntityScreenPoints();
     NetworkGameFlag() = 0;
     GetGameState().appMode = AppMode::Mission;
     At(5.0f);
@@ -138,6 +143,7 @@ class MissionFrameTest : public test::MissionControlTest {
     InstallComputerPlayers(nullptr);
     ResetMissionFrame();
     ResetLookupTables();
+    ResetEntityScreenPoints();
     NetworkGameFlag() = 0;
   }
 
@@ -355,15 +361,15 @@ TEST_F(MissionFrameTest, AScreenPointFifteenPixelsAwayIsBothHoverEntitiesTwentyO
   Entity* tank = Spawn("tank", 1, 64, 64);
   frameUi_.pointerX = 400;
   frameUi_.pointerY = 300;
-  renderer_.points = {{static_cast<int16_t>(400 + 9), static_cast<int16_t>(300 + 12), tank}};  // 15 pixels
+  OnlyScreenPoint(400 + 9, 300 + 12, tank);  // 15 pixels
   Frame();
   EXPECT_EQ(GetGameState().hoverEntities[0], tank);
   EXPECT_EQ(GetGameState().hoverEntities[1], tank);
-  renderer_.points = {{static_cast<int16_t>(400 + 12), static_cast<int16_t>(300 + 16), tank}};  // 20 pixels
+  OnlyScreenPoint(400 + 12, 300 + 16, tank);  // 20 pixels
   Frame();
   EXPECT_EQ(GetGameState().hoverEntities[0], nullptr);
   EXPECT_EQ(GetGameState().hoverEntities[1], tank);
-  renderer_.points = {{static_cast<int16_t>(400 + 32), static_cast<int16_t>(300), tank}};  // 1024: not less
+  OnlyScreenPoint(400 + 32, 300, tank);  // 1024: not less
   Frame();
   EXPECT_EQ(GetGameState().hoverEntities[1], nullptr);
 }
@@ -371,7 +377,7 @@ TEST_F(MissionFrameTest, AScreenPointFifteenPixelsAwayIsBothHoverEntitiesTwentyO
 TEST_F(MissionFrameTest, TheAloneSelectedEntityIsNotItsOwnHoverWithoutTheSelection) {
   Entity* own = Spawn("tank", 0, 64, 64);
   SelectOnly(own);
-  renderer_.points = {{400, 300, own}};
+  OnlyScreenPoint(400, 300, own);
   Frame();
   EXPECT_EQ(GetGameState().hoverEntities[0], nullptr);
   EXPECT_EQ(GetGameState().hoverEntities[1], own);
@@ -382,7 +388,7 @@ TEST_F(MissionFrameTest, AForeignHoverClosesTheServicePanelOnlyAfterFourSeconds)
   Entity* foreign = Spawn("tank", 1, 128, 64);
   SelectOnly(own);
   MissionFrameState& fs = GetMissionFrameState();
-  renderer_.points = {{400, 300, foreign}};
+  OnlyScreenPoint(400, 300, foreign);
   At(10.0f);
   Frame();
   EXPECT_FLOAT_EQ(fs.hoverTimeout, 14.0f);

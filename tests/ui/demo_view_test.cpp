@@ -401,8 +401,8 @@ TEST_F(DemoViewTest, TheHoverTextStaysOnTheScreenAndOverTheRoundMap) {
   ASSERT_NO_FATAL_FAILURE(TakeBriefingView(view, pitch, yaw));
   // The hovered entity: the first of the player's in that view (a building of the base).
   Entity* entity = nullptr;
-  for (int i = 0; i < ScreenService().EntityScreenPointCount() && entity == nullptr; ++i) {
-    Entity* e = ScreenService().GetEntityScreenPoint(i).entity;
+  for (int i = 0; i < EntityScreenPointCount() && entity == nullptr; ++i) {
+    Entity* e = EntityOf(GetEntityScreenMark(i).entity);
     if (e != nullptr && e->state->owner == 0) entity = e;
   }
   ASSERT_NE(entity, nullptr);
@@ -435,9 +435,9 @@ TEST_F(DemoViewTest, TheHoverTextStaysOnTheScreenAndOverTheRoundMap) {
     RunTick();
     // The pointer onto the entity's screen point there.
     int sx = -1, sy = -1;
-    for (int i = 0; i < ScreenService().EntityScreenPointCount(); ++i) {
-      const EntityScreenPoint point = ScreenService().GetEntityScreenPoint(i);
-      if (point.entity == entity) sx = point.x, sy = point.y;
+    for (int i = 0; i < EntityScreenPointCount(); ++i) {
+      const EntityScreenMark& mark = GetEntityScreenMark(i);
+      if (EntityOf(mark.entity) == entity) sx = mark.x, sy = mark.y;
     }
     ASSERT_GE(sx, 0) << "the entity is not in view";
     // Beside it, within the hover pick's 16 pixels and off the building's status icons, whose

@@ -1,7 +1,6 @@
 // The program's screens service: see game_renderer.h.
 #include "ui/screens/game_renderer.h"
 
-#include "entities/entity.h"
 #include "render/screen_marks.h"
 #include "render/view_lines.h"
 #include "ui/screens/screens.h"
@@ -48,11 +47,6 @@ void GameScreens::DrawTerrainLine(float x0, float z0, float x1, float z1, uint32
 void GameScreens::LoadLensFlares() { ::kvz::LoadLensFlares(); }
 void GameScreens::ResetStatusBarRects() { ::kvz::ResetStatusBarRects(); }
 void GameScreens::ResetEntityScreenPoints() { ::kvz::ResetEntityScreenPoints(); }
-int GameScreens::EntityScreenPointCount() { return ::kvz::EntityScreenPointCount(); }
-EntityScreenPoint GameScreens::GetEntityScreenPoint(int i) {
-  const EntityScreenMark& mark = GetEntityScreenMark(i);
-  return {mark.x, mark.y, EntityOf(mark.entity)};
-}
 
 void GameScreens::Reset() { ResetScreens(); }
 

@@ -35,8 +35,6 @@ class GameScreens : public ScreenServices {
   void RestartStatisticsScreen() override;
   void ResetStatusBarRects() override;
   void ResetEntityScreenPoints() override;
-  int EntityScreenPointCount() override;
-  EntityScreenPoint GetEntityScreenPoint(int i) override;
   void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) override;
   void LoadLensFlares() override;
 

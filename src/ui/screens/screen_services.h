@@ -1,7 +1,7 @@
 // What the application shell, the game tick and the loaders below the interface ask of the game's
 // screens: the start-up screens, the loading progress, the frame function of every screen, the
-// menu scene, the credits and the statistics screen, the entity screen points the hover picking
-// reads, the sound listener, the terrain lines and the lens flares. The screens
+// menu scene, the credits and the statistics screen, the emptying of the frame's screen marks,
+// the sound listener, the terrain lines and the lens flares. The screens
 // (ui/screens/game_renderer.h) serve it; the program's start-up installs them.
 #pragma once
 
@@ -10,15 +10,6 @@
 #include "base/service_seam.h"
 
 namespace kvz {
-
-class Entity;
-
-// An entity's place on the screen in this frame's drawing, in pixels.
-struct EntityScreenPoint {
-  int16_t x = 0;
-  int16_t y = 0;
-  Entity* entity = nullptr;
-};
 
 class ScreenServices {
  public:
@@ -58,10 +49,6 @@ class ScreenServices {
   virtual void RestartStatisticsScreen() = 0;
   virtual void ResetStatusBarRects() = 0;
   virtual void ResetEntityScreenPoints() = 0;
-  // The frame's entity screen points (where the drawing put each entity's marker), which the
-  // hover picking falls back to: their count, and entry i (no entity outside the table).
-  virtual int EntityScreenPointCount() = 0;
-  virtual EntityScreenPoint GetEntityScreenPoint(int i) = 0;
   // A line over the ground from (x0, z0) to (x1, z1), 0.25 above it, its colour running from
   // colour0 to colour1 (0xAARRGGBB; no alpha draws faintly); nothing for 1500 units or more.
   virtual void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour0, uint32_t colour1) = 0;
