@@ -325,13 +325,13 @@ void SpaceKey() {
   ToggleHomeFrontCamera();
 }
 
-// Esc with nothing else to close: the menu over the mission, the HUD put away.
 // The frame's picks taken again where the window manager has the pointer now.
 void RepickUnderWindowPointer() {
   const WidgetPoint p = GetWindowManager().GetPointerPos();
   RepickUnderPointer(p.x, p.y);
 }
 
+// Esc with nothing else to close: the menu over the mission, the HUD put away.
 void OpenMenuOverMission() {
   GameStateStruct& game = GetGameState();
   MenuCallbackState& menu = GetMenuCallbackState();

@@ -49,8 +49,9 @@ while read -r signal said status; do
   start_game "$signal" <<'SCRIPT'
 wait 10
 dump ready.txt
-# A park, not a wait for time: the game sits at the menu until the test's signal ends it, long
-# before the sleep could run out; the test meanwhile waits for this line in the file.
+# A park, not a wait for time: the game must be inside a long step of its script when the signal
+# comes (what the test checks is that the held line of this step reaches log.log); the test waits
+# for this line in the file, then sends the signal, long before the sleep could run out.
 sleep 120000
 quit
 SCRIPT

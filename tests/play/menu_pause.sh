@@ -29,7 +29,8 @@ wait 5
 move 600 60
 wait 5
 dump save_page.txt
-# Real time is what this step tests: a second passes with the page open, and the clock must stand.
+# Time itself is what this step needs: a second of real time passes with the page open, and the
+# game's clock must stand through it; no event marks a second that passes with nothing happening.
 sleep 1000
 wait 5
 dump save_page_later.txt
@@ -38,7 +39,7 @@ key 1
 wait 5
 dump back_from_save.txt
 shot
-# Real time again: a second with the menu itself open over the mission.
+# Time itself again: a second of real time with the menu itself open over the mission.
 sleep 1000
 wait 5
 dump menu_later.txt
