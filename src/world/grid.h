@@ -201,6 +201,11 @@ constexpr uint32_t kSeaWaterLevel = 40;
 
 struct GridTile {
   uint32_t surface_classes = 0;
+  // The grid's height-byte serial when update_heights last computed the tile's height bounds and
+  // cell classes from the heights (0: never, or a height update asked for since): while it
+  // stands, a height update asked for by nothing but a render block taken anew finds them as
+  // they are and only takes the top again.
+  uint32_t heights_serial = 0;
   GridCluster* cluster = nullptr;
   std::vector<PointLight*> lights;
   std::vector<uint32_t> overlays;  // overlay codes (bits 0-18) in list order
@@ -575,6 +580,10 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
   // apart in grid points, one every 8 points of its length `length` (set when not 0); 0 for a
   // segment shorter than a point, tested at its start alone.
   static int32_t sight_samples(float dx, float dy, float& length);
+  // How far (|dx| + |dy| in grid points) an end of a segment of `count` samples and length
+  // `length` may move while the count surely stays; negative where it may change at once. Both
+  // are defined in world/grid_occlusion.h, inline for the visible set's walk.
+  static float sight_samples_room(int32_t count, float length);
   int collect_tiles_on_segment(const Vector3& s, const Vector3& e, GridTile** tiles, int capacity) const;
   // The smallest ray parameter at which the ray meets a triangle of the node or its children,
   // the model placed by `placement`; 3.4028235e38 when none.
@@ -768,6 +777,12 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
   // Of those, how many were taken past the move that surely keeps their lines' sample counts,
   // once the counts were found the same.
   uint32_t sight_tests_recounted() const { return sight_tests_recounted_; }
+  // Of those, how many were taken without counting again, inside the room of the eye an earlier
+  // frame's count was taken for.
+  uint32_t sight_counts_kept() const { return sight_counts_kept_; }
+  // How many tile height updates found the height bytes as the tile's last one did (a render
+  // block taken anew asks for one) and kept its height bounds and cell classes.
+  uint32_t tile_heights_kept() const { return tile_heights_kept_; }
   // How many times a square of the walk left a side plane's test out of the squares inside it.
   uint32_t plane_tests_left_out() const { return plane_tests_left_out_; }
   // How many times the tiles were walked (a still view over unchanged terrain keeps the last
@@ -1054,7 +1069,11 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
     float top = 0.0f;
     float gx = 0.0f, gy = 0.0f, height = 0.0f;
     float per_rise = 0.0f, per_move = 0.0f;
+    // Every line the answer rests on keeps its count of samples while the eye stays less than
+    // `slack` (|dx| + |dy|) from (count_gx, count_gy): first the test's own eye, then the last eye
+    // the counts were taken again for and found the same.
     float slack = -1.0f;
+    float count_gx = 0.0f, count_gy = 0.0f;
     uint8_t corner = 0;  // the corner seen, 4 when none is
     // The samples of the sight lines the answer rests on (the seen corner's, or all four), by
     // corner; 0 where a line's count is not kept.
@@ -1064,6 +1083,8 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
   bool sight_reuse_ = true;
   uint32_t sight_tests_reused_ = 0;
   uint32_t sight_tests_recounted_ = 0;
+  uint32_t sight_counts_kept_ = 0;
+  uint32_t tile_heights_kept_ = 0;
   // This frame's eye in grid units, set by collect_visible.
   float eye_gx_ = 0.0f, eye_gy_ = 0.0f;
   // The side planes a square of the walk is still tested against (bit p for view plane p, 2-5),
@@ -1079,6 +1100,10 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
   float plane_margins_[4] = {};
   uint32_t plane_tests_left_out_ = 0;
   void set_plane_margins();
+  // The memos of the walk under way (null while its tests are not kept): taken once a walk.
+  SightMemo* walk_memos_ = nullptr;
+  // Before a walk of squares: the planes' margins and the memos.
+  void prepare_square_walk();
   int collect_visible_square(GridCluster& cluster, int localX, int localY, int level, SquareTests tests);
   int collect_visible_tile(GridCluster& cluster, int localX, int localY, const SquareTests& tests);
   // Whether the eye sees one of the four top corners of the tile at grid point (gx, gy) at
@@ -1087,9 +1112,11 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
   // The four sight tests of tile_corner_seen, made anew and kept in `memo` (null: not kept).
   bool test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top, SightMemo* memo);
   // The sample count of the sight line from the tile's corner k to this frame's eye (0: more
-  // than a memo keeps), and whether every line the memo's answer rests on keeps its count.
-  uint16_t tile_corner_samples(uint32_t gx, uint32_t gy, uint32_t k) const;
-  bool sight_samples_kept(const SightMemo& memo, uint32_t gx, uint32_t gy) const;
+  // than a memo keeps), with how far the eye may move before it may change (as the sight test's
+  // slack); and whether every line the memo's answer rests on keeps its count for this frame's
+  // eye, which then becomes the memo's count eye with the room found there.
+  [[gnu::always_inline]] uint16_t tile_corner_samples(uint32_t gx, uint32_t gy, uint32_t k, float& room) const;
+  bool sight_samples_kept(SightMemo& memo, uint32_t gx, uint32_t gy) const;
   // The sight test, with kReach its reach and slack as is_segment_blocked gives them.
   template <bool kReach>
   bool segment_blocked(const Vector3& s, const Vector3& e, float* per_rise, float* per_move, float* slack) const;
@@ -1245,10 +1272,17 @@ class Grid final : public GridServices, public GroundServices, public CameraGrou
 
 inline void GridTile::request_height_update() {
   flags |= kTileHeights;
+  heights_serial = 0;
   request_relight();
   request_normal_update();
   flags &= ~kTileClassesValid;
   if (cluster != nullptr) cluster->grid->note_heights_changed();
+}
+
+// Inline: the visible set's walk places every square and tile it tests with it.
+inline void Grid::grid_to_world(uint32_t gx, uint32_t gy, float& x, float& z) {
+  x = (kWorldExtent / 16384.0f) * static_cast<float>(gx) - kWorldExtent / 2.0f;
+  z = (kWorldExtent / 16384.0f) * static_cast<float>(gy) - kWorldExtent / 2.0f;
 }
 
 inline void GridCluster::heights_changed() {

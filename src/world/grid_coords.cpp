@@ -79,11 +79,6 @@ void Grid::world_to_grid_f(float x, float z, float& gx, float& gy) {
   gy = (z + kWorldExtent / 2.0f) * (16384.0f / kWorldExtent);
 }
 
-void Grid::grid_to_world(uint32_t gx, uint32_t gy, float& x, float& z) {
-  x = (kWorldExtent / 16384.0f) * static_cast<float>(gx) - kWorldExtent / 2.0f;
-  z = (kWorldExtent / 16384.0f) * static_cast<float>(gy) - kWorldExtent / 2.0f;
-}
-
 void Grid::grid_to_world_f(float gx, float gy, float& x, float& z) {
   x = (kWorldExtent / 16384.0f) * gx - kWorldExtent / 2.0f;
   z = (kWorldExtent / 16384.0f) * gy - kWorldExtent / 2.0f;
@@ -405,13 +400,7 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* rise_out, 
       std::min(ay, by) - 2.0f >= walk->y0 && std::max(ay, by) + 2.0f < walk->y1) {
     above_ground = std::min(above_ground, walk->ceiling);
   }
-  if constexpr (kReach) {
-    // The count stays while the length does not cross 8 (count - 0.9999) or 8 (count + 0.0001);
-    // the length changes by no more than the eye's move.
-    const float lowest = 8.0f * (static_cast<float>(count) - 0.9999f), highest = 8.0f * (static_cast<float>(count) + 0.0001f);
-    const float room = std::min({length - lowest, highest - length, length - 2.0f}) - 0.01f;
-    *slack_out = count < (1 << 20) ? room : -1.0f;
-  }
+  if constexpr (kReach) *slack_out = sight_samples_room(count, length);
   // A segment whose every sample, with the points beside it, lies on the map (its points at least
   // 1.5 inside its edges) needs no test per sample against them.
   const float side = static_cast<float>(kGridPointsPerSide);
@@ -509,12 +498,6 @@ bool Grid::segment_blocked(const Vector3& s, const Vector3& e, float* rise_out, 
     clear_by(h - ground, f, slope_here);
   }
   return answer(false);
-}
-
-int32_t Grid::sight_samples(float dx, float dy, float& length) {
-  if (dx * dx + dy * dy < 1.0f) return 0;
-  length = std::sqrt(dx * dx + dy * dy);
-  return std::clamp(TruncToInt(length / 8.0f + 0.9999f), 1, 1 << 20);
 }
 
 template bool Grid::segment_blocked<false>(const Vector3&, const Vector3&, float*, float*, float*) const;

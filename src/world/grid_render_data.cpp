@@ -68,24 +68,36 @@ void GridTile::update_heights() {
   flags &= ~kTileHeights;
   Grid& g = grid();
   g.note_heights_changed();
-  int lowest = 255, highest = 0;
-  for (int64_t y = int64_t{y0} - 1; y <= int64_t{y0} + 8; ++y) {
-    for (int64_t x = int64_t{x0} - 1; x <= int64_t{x0} + 8; ++x) {
-      const int h = static_cast<int>(HeightOrZero(g, x, y));
-      lowest = std::min(lowest, h);
-      highest = std::max(highest, h);
+  // The bounds and the cell classes follow the height bytes around the tile; what else the
+  // classes read (the water, the cells' textures) changes only with a height update asked for,
+  // which drops the serial. A render block taken anew asks for none: its tiles' heights stand.
+  const uint32_t serial = g.height_bytes_serial_;
+  const bool stands = heights_serial != 0 && heights_serial == serial;
+  if (stands) {
+    ++g.tile_heights_kept_;
+  } else {
+    int lowest = 255, highest = 0;
+    for (int64_t y = int64_t{y0} - 1; y <= int64_t{y0} + 8; ++y) {
+      for (int64_t x = int64_t{x0} - 1; x <= int64_t{x0} + 8; ++x) {
+        const int h = static_cast<int>(HeightOrZero(g, x, y));
+        lowest = std::min(lowest, h);
+        highest = std::max(highest, h);
+      }
+    }
+    min_height = static_cast<uint8_t>(lowest);
+    max_height = static_cast<uint8_t>(highest);
+    if (max_height == 0) {
+      flags |= kTileAllZero;
+    } else {
+      flags &= ~kTileAllZero;
     }
   }
-  min_height = static_cast<uint8_t>(lowest);
-  max_height = static_cast<uint8_t>(highest);
-  top_height = max_height;
-  if (max_height == 0) {
-    flags |= kTileAllZero;
-  } else {
-    flags &= ~kTileAllZero;
+  // The entities on the tile may have moved its top since.
+  top_height = std::max({max_height, water_level, entity_top});
+  if (!stands) {
+    compute_cell_classes();
+    heights_serial = serial;
   }
-  top_height = std::max({top_height, water_level, entity_top});
-  compute_cell_classes();
   build_positions();
 }
 

@@ -569,7 +569,7 @@ void Grid::collect_base_cells(uint32_t& count, CellBuckets& heads) {
       restore_tile_fog(*t);
     }
     // A run goes at the head of its pack's bucket.
-    auto file = [&](int pack, uint32_t cells, uint32_t diagonals) {
+    auto file = [&](int pack, uint32_t cells, uint32_t diagonals) __attribute__((always_inline)) {
       BaseCellRun run;
       run.next = heads[static_cast<size_t>(pack)];
       run.cells = static_cast<uint16_t>(cells);

@@ -168,7 +168,7 @@ bool Grid::tile_walk_current() const {
 
 void Grid::walk_visible_tiles(int cx, int cy, int n) {
   ++tile_walks_;
-  set_plane_margins();
+  prepare_square_walk();
   visible_tiles = nullptr;
   water_tiles.clear();
   sea_tiles.clear();
@@ -222,8 +222,17 @@ int Grid::collect_visible_cluster(GridCluster& cluster) { return collect_visible
 
 int Grid::collect_visible_tiles(GridCluster& c, int a, int b, int level) {
   // Asked outside a walk, the margins are those of the planes as they are now.
-  set_plane_margins();
+  prepare_square_walk();
   return collect_visible_square(c, a, b, level, SquareTests{});
+}
+
+void Grid::prepare_square_walk() {
+  set_plane_margins();
+  walk_memos_ = nullptr;
+  if (sight_reuse_ && view_distance_ > 0) {
+    if (sight_memo_.empty()) sight_memo_.resize(size_t{1} << 16);
+    walk_memos_ = sight_memo_.data();
+  }
 }
 
 void Grid::set_plane_margins() {
@@ -248,19 +257,26 @@ void Grid::set_plane_margins() {
   const uint32_t column = gx >> 3, row = gy >> 3;
   const uint32_t key = column << 16 | row;
   SightMemo* memo = nullptr;
-  if (sight_reuse_ && view_distance_ > 0) {
-    if (sight_memo_.empty()) sight_memo_.resize(size_t{1} << 16);
-    memo = &sight_memo_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
+  if (walk_memos_ != nullptr) {
+    memo = &walk_memos_[static_cast<size_t>((column & 255) << 8 | (row & 255))];
     if (memo->key == key && memo->serial == height_bytes_serial_ && memo->top == top) {
       const float moved = std::fabs(eye_gx_ - memo->gx) + std::fabs(eye_gy_ - memo->gy);
-      // Within the slack every line keeps its count of samples; past it, the counts are taken
-      // again (they change only where a line's length crosses a multiple of 8).
-      if (moved < kSightMoveMost && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f &&
-          (moved < memo->slack || sight_samples_kept(*memo, gx, gy))) {
-        ++sight_tests_reused_;
-        if (moved >= memo->slack) ++sight_tests_recounted_;
-        if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
-        return memo->corner < 4;
+      // Within the slack of the eye the counts were last found for, every line keeps its count of
+      // samples; past it, the counts are taken again (they change only where a line's length
+      // crosses a multiple of 8).
+      if (moved < kSightMoveMost && std::fabs(view_eye_.y - memo->height) * memo->per_rise + moved * memo->per_move < 1.0f) {
+        const float counted = std::fabs(eye_gx_ - memo->count_gx) + std::fabs(eye_gy_ - memo->count_gy);
+        const bool recount = counted >= memo->slack;
+        if (!recount || sight_samples_kept(*memo, gx, gy)) {
+          ++sight_tests_reused_;
+          if (recount) {
+            ++sight_tests_recounted_;
+          } else if (memo->count_gx != memo->gx || memo->count_gy != memo->gy) {
+            ++sight_counts_kept_;
+          }
+          if (memo->corner < 4 && tile != nullptr) tile->seen_corner = memo->corner;
+          return memo->corner < 4;
+        }
       }
     }
   }
@@ -326,11 +342,10 @@ int Grid::collect_visible_square(GridCluster& c, int a, int b, int level, Square
     }
   }
   if (level == 1) {
-    // A block's four tiles, without a call each.
-    int found = collect_visible_tile(c, a, b, tests);
-    found += collect_visible_tile(c, a + h, b, tests);
-    found += collect_visible_tile(c, a, b + h, tests);
-    return found + collect_visible_tile(c, a + h, b + h, tests);
+    // A block's four tiles in the quarters' order, the tile's step inside this one.
+    int found = 0;
+    for (int k = 0; k < 4; ++k) found += collect_visible_tile(c, a + (k & 1) * h, b + (k >> 1) * h, tests);
+    return found;
   }
   // The four quarters in this order: the list and the water words follow it.
   int found = collect_visible_square(c, a, b, level - 1, tests);
@@ -339,7 +354,7 @@ int Grid::collect_visible_square(GridCluster& c, int a, int b, int level, Square
   return found + collect_visible_square(c, a + h, b + h, level - 1, tests);
 }
 
-inline int Grid::collect_visible_tile(GridCluster& c, int a, int b, const SquareTests& tests) {
+[[gnu::always_inline]] inline int Grid::collect_visible_tile(GridCluster& c, int a, int b, const SquareTests& tests) {
   // 1. The height bounds of the tile.
   float low = 0.0f, high = kSeaClusterTop;
   GridTile* tile = nullptr;
@@ -396,18 +411,26 @@ inline int Grid::collect_visible_tile(GridCluster& c, int a, int b, const Square
 
 // The sample count of the sight line from corner k of the tile at (gx, gy) to this frame's eye, as
 // a memo keeps it (0: too many to keep).
-uint16_t Grid::tile_corner_samples(uint32_t gx, uint32_t gy, uint32_t k) const {
+inline uint16_t Grid::tile_corner_samples(uint32_t gx, uint32_t gy, uint32_t k, float& room) const {
   float ax = 0.0f, ay = 0.0f, length = 0.0f;
   TileCornerAt(gx, gy, k, ax, ay);
   const int32_t count = sight_samples(eye_gx_ - ax, eye_gy_ - ay, length);
+  room = count > 0 ? sight_samples_room(count, length) : -1.0f;
   return count <= UINT16_MAX ? static_cast<uint16_t>(count) : uint16_t{0};
 }
 
-bool Grid::sight_samples_kept(const SightMemo& memo, uint32_t gx, uint32_t gy) const {
+bool Grid::sight_samples_kept(SightMemo& memo, uint32_t gx, uint32_t gy) const {
   const uint32_t first = memo.corner < 4 ? memo.corner : 0u, last = memo.corner < 4 ? memo.corner : 3u;
+  float slack = kSightMoveMost;
   for (uint32_t k = first; k <= last; ++k) {
-    if (memo.samples[k] == 0 || tile_corner_samples(gx, gy, k) != memo.samples[k]) return false;
+    float room = 0.0f;
+    if (memo.samples[k] == 0 || tile_corner_samples(gx, gy, k, room) != memo.samples[k]) return false;
+    slack = std::min(slack, room);
   }
+  // The counts are this eye's too: the next frames measure their move from here.
+  memo.count_gx = eye_gx_;
+  memo.count_gy = eye_gy_;
+  memo.slack = slack;
   return true;
 }
 
@@ -427,7 +450,10 @@ bool Grid::test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top
     float r = 0.0f, m = 0.0f, d = -1.0f;
     const bool blocked = memo != nullptr ? is_segment_blocked(corners[corner], view_eye_, r, m, d)
                                          : is_segment_blocked(corners[corner], view_eye_);
-    if (memo != nullptr) samples[corner] = tile_corner_samples(gx, gy, corner);
+    if (memo != nullptr) {
+      float room = 0.0f;
+      samples[corner] = tile_corner_samples(gx, gy, corner, room);
+    }
     if (!blocked) {
       if (tile != nullptr) tile->seen_corner = static_cast<uint8_t>(corner);
       seen = corner;
@@ -445,7 +471,8 @@ bool Grid::test_tile_corners(GridTile* tile, uint32_t gx, uint32_t gy, float top
   if (memo != nullptr) {
     // A longer move may take a sample past the clusters whose slope was taken, or a segment out
     // of the walk area whose ceiling skipped samples.
-    *memo = SightMemo{key, height_bytes_serial_, top, eye_gx_, eye_gy_, view_eye_.y, per_rise, per_move, std::min(slack, kSightMoveMost), static_cast<uint8_t>(seen), {}};
+    *memo = SightMemo{key, height_bytes_serial_, top, eye_gx_, eye_gy_, view_eye_.y, per_rise, per_move,
+                      std::min(slack, kSightMoveMost), eye_gx_, eye_gy_, static_cast<uint8_t>(seen), {}};
     std::copy(std::begin(samples), std::end(samples), std::begin(memo->samples));
   }
   return seen < 4;

@@ -2,15 +2,20 @@
 // nearby eye where they provably stand (their lines keeping their sample counts), and leaves a
 // side plane's test out of the squares inside a square wholly in front of it: over a pan of small
 // and large moves, turns and zooms it finds at every step exactly what a walk testing every tile
-// and square anew finds.
+// and square anew finds. A cluster that takes a render block anew as the view comes back to it
+// keeps its tiles' height bounds and cell classes: its tiles end as a rebuild from their heights
+// leaves them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "datakit/world_data.h"
 #include "render/const_anim.h"
+#include "render/renderer.h"
+#include "world/grid_terrain_batch.h"
 #include "world_draw_fixture.h"
 
 namespace kvz::test {
@@ -105,6 +110,89 @@ class PanningWalkTest : public WorldDrawTest {
     }
     EXPECT_GT(seen, views.size() * 50);
   }
+
+  // What a tile's height update and render data leave of it: its bounds, flags and classes, its
+  // cells' classes, and its 5 x 5 vertices' positions, normals and colours and its 16 texture
+  // codes in its cluster's render block.
+  struct TileData {
+    uint8_t min_height = 0, max_height = 0, top_height = 0;
+    uint32_t flags = 0;
+    uint32_t surface_classes = 0;
+    std::vector<uint8_t> cell_classes;
+    std::vector<uint8_t> block;
+    bool operator==(const TileData&) const = default;
+  };
+  static TileData DataOf(const GridTile& t) {
+    TileData d;
+    d.min_height = t.min_height;
+    d.max_height = t.max_height;
+    d.top_height = t.top_height;
+    d.flags = t.flags & (kTileAllZero | kTileClassesValid | kTileWaterKindMask | kTileHeights);
+    d.surface_classes = t.surface_classes;
+    const GridCluster& c = *t.cluster;
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < 4; ++k) {
+        d.cell_classes.push_back(c.cell_classes[static_cast<size_t>((4 * t.row() + r) * 32 + 4 * t.column() + k)]);
+      }
+    }
+    auto put = [&d](const void* p, size_t n) {
+      const auto* b = static_cast<const uint8_t*>(p);
+      d.block.insert(d.block.end(), b, b + n);
+    };
+    const ClusterRenderBlock* block = c.render_block;
+    if (block == nullptr) return d;
+    for (int r = 0; r <= 4; ++r) {
+      for (int k = 0; k <= 4; ++k) {
+        const size_t v = static_cast<size_t>(terrain::TileVertex(t, r, k));
+        put(&block->positions[v], sizeof(Vector3));
+        put(&block->normals[v], sizeof(Vector3));
+        put(&block->colours[v], sizeof(uint32_t));
+      }
+    }
+    for (int r = 0; r < 4; ++r) put(&block->texture_codes[static_cast<size_t>((4 * t.row() + r) * 32 + 4 * t.column())], 16);
+    return d;
+  }
+  // The clusters of the world that have tiles.
+  std::vector<GridCluster*> LandClusters() const {
+    std::vector<GridCluster*> out;
+    for (int cx = 0; cx < 256; ++cx) {
+      for (int cy = 0; cy < 256; ++cy) {
+        GridCluster* c = grid_->get_cluster_at(cx, cy);
+        if (c != nullptr && c->has_tiles()) out.push_back(c);
+      }
+    }
+    return out;
+  }
+  // Six views moving 2 units a step over cluster column cx, each collected with the render
+  // blocks aged after it as a frame ages them, and after the last for as many frames as a block
+  // not drawn keeps its hold. After each view, every visible tile of a cluster that took a render
+  // block during it is compared with what a rebuild of its heights, normals, colours and texture
+  // codes leaves: the same. `compared` counts them.
+  void LookAroundComparingBlocksTakenAnew(int cx, size_t& compared) {
+    const std::vector<GridCluster*> land = LandClusters();
+    std::vector<ClusterRenderBlock*> blocks(land.size());
+    for (int step = 0; step < 6; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      for (size_t k = 0; k < land.size(); ++k) blocks[k] = land[k]->render_block;
+      const float x = ClusterWorld(cx) + 2.0f * static_cast<float>(step), z = ClusterWorld(19) - 200.0f;
+      Look({x, 300.0f, z}, {x + 40.0f, 40.0f, z + 700.0f}, 1024);
+      grid_->collect_visible();
+      for (size_t k = 0; k < land.size(); ++k) {
+        if (land[k]->render_block == nullptr || land[k]->render_block == blocks[k]) continue;
+        for (GridTile* t : VisibleTiles()) {
+          if (t->cluster != land[k]) continue;
+          const TileData taken = DataOf(*t);
+          t->request_rebuild();
+          t->update_render_data();
+          ASSERT_EQ(taken, DataOf(*t)) << "tile " << t->x0 << ", " << t->y0;
+          ++compared;
+        }
+      }
+      grid_->age_render_blocks();
+    }
+    const int hold = 2 * std::max(crGetFps(), 0) + 1;
+    for (int f = 0; f < hold; ++f) grid_->age_render_blocks();
+  }
 };
 
 // Hills of every slope, a steep ridge and a deep valley over 3 x 3 land clusters: most tiles are
@@ -128,12 +216,16 @@ TEST_F(PanningWalkTest, OverHillsTheWalkFindsWhatAFreshWalkFinds) {
   Build();
   const uint32_t before = grid_->sight_tests_reused();
   const uint32_t recounted_before = grid_->sight_tests_recounted();
+  const uint32_t counts_kept_before = grid_->sight_counts_kept();
   const uint32_t planes_before = grid_->plane_tests_left_out();
   ExpectEveryStepAsAFreshWalk(Pan(ClusterWorld(19) + 100.0f, ClusterWorld(19) - 300.0f));
   // The pan reused tests: the comparison is of the reusing walk, not of two fresh ones; and
-  // many of them past the move that surely keeps their lines' sample counts.
+  // many of them past the move that surely keeps their lines' sample counts, once counted again.
   EXPECT_GT(grid_->sight_tests_reused() - before, 1000u);
   EXPECT_GT(grid_->sight_tests_recounted() - recounted_before, 500u);
+  // More still were taken without counting again, within the room of the eye their counts were
+  // last taken for.
+  EXPECT_GT(grid_->sight_counts_kept() - counts_kept_before, 5000u);
   EXPECT_GT(grid_->plane_tests_left_out() - planes_before, 1000u);
 }
 
@@ -174,6 +266,57 @@ TEST_F(PanningWalkTest, TilesOutsideTheirBlocksBoundsAreTestedAgainstEveryPlane)
   EXPECT_GT(grid_->plane_tests_left_out() - planes_before, 1000u);
 }
 
+// Two groups of hill clusters far apart: the view looks at one, jumps to the other, whose
+// clusters take the first group's render blocks, and comes back; meanwhile entities have come
+// to stand on some of the first group's tiles. The first group's clusters take blocks anew over
+// heights that did not change: their tiles keep their height bounds and cell classes and take
+// their tops again, and every visible one ends as a rebuild of it leaves it.
+TEST_F(PanningWalkTest, ARenderBlockTakenAnewOverUnchangedHeightsGivesWhatARebuildGives) {
+  for (const int first : {11, 25}) {
+    for (int cx = first; cx < first + 3; ++cx) {
+      for (int cy = 19; cy <= 21; ++cy) {
+        datakit::ClusterBuilder b = Land(40);
+        b.TileNames({"grass", "rock"});
+        b.Heights([cx, cy](int x, int y) {
+          const float gx = static_cast<float>(cx * 64 + x), gy = static_cast<float>(cy * 64 + y);
+          const float h = 90.0f + 60.0f * std::sin(gx * 0.09f) * std::cos(gy * 0.07f) + 25.0f * std::sin(gx * 0.31f + gy * 0.23f);
+          return static_cast<int>(std::clamp(h, 0.0f, 255.0f));
+        });
+        // Two textures in stripes with every rotation, and a pond and a shallow.
+        for (int x = 0; x < 32; ++x) {
+          for (int y = 0; y < 32; ++y) b.Cell(x, y, datakit::CellWord((x / 3 + y / 5) % 2, (x + y) % 4, false, (x + y) % 3 == 0));
+        }
+        b.Water(2, 5, 120, 1);
+        b.Water(6, 1, 110, 3);
+        Cluster("maps\\isle0", cx, cy, b);
+      }
+    }
+  }
+  Isle(0, "maps\\isle0");
+  Build();
+  size_t first = 0, second = 0, back = 0;
+  LookAroundComparingBlocksTakenAnew(12, first);
+  LookAroundComparingBlocksTakenAnew(26, second);
+  // The second group took the first group's blocks. Entities come to stand on some tiles of the
+  // first group and raise their tops.
+  GridCluster* stood = grid_->get_cluster_at(12, 20);
+  ASSERT_NE(stood, nullptr);
+  ASSERT_EQ(stood->render_block, nullptr);
+  for (int k = 0; k < 64; k += 5) stood->tiles[k].entity_top = 230;
+  const uint32_t kept_before = grid_->tile_heights_kept();
+  LookAroundComparingBlocksTakenAnew(12, back);
+  // The first group took blocks back from the second, over kept heights.
+  ASSERT_NE(stood->render_block, nullptr);
+  EXPECT_GT(grid_->tile_heights_kept() - kept_before, 200u);
+  EXPECT_GT(first, 200u);
+  EXPECT_GT(second, 200u);
+  EXPECT_GT(back, 200u);
+  // A raised top is the tile's top.
+  bool raised = false;
+  for (int k = 0; k < 64; k += 5) raised |= stood->tiles[k].top_height == 230 && !(stood->tiles[k].flags & kTileHeights);
+  EXPECT_TRUE(raised);
+}
+
 // The demo mission's archipelago: its ridge, its lake, its shallow water and the open sea.
 TEST_F(PanningWalkTest, OverTheDemoIslesTheWalkFindsWhatAFreshWalkFinds) {
   BuildDemoArchipelago();
@@ -192,10 +335,14 @@ TEST_F(PanningWalkTest, OverTheDemoIslesTheWalkFindsWhatAFreshWalkFinds) {
   ASSERT_GT(count, 0);
   const uint32_t before = grid_->sight_tests_reused();
   const uint32_t recounted_before = grid_->sight_tests_recounted();
+  const uint32_t counts_kept_before = grid_->sight_counts_kept();
   const uint32_t planes_before = grid_->plane_tests_left_out();
   ExpectEveryStepAsAFreshWalk(Pan(sx / static_cast<float>(count) - 600.0f, sz / static_cast<float>(count) - 900.0f));
   EXPECT_GT(grid_->sight_tests_reused() - before, 1000u);
   EXPECT_GT(grid_->sight_tests_recounted() - recounted_before, 500u);
+  // More still were taken without counting again, within the room of the eye their counts were
+  // last taken for.
+  EXPECT_GT(grid_->sight_counts_kept() - counts_kept_before, 5000u);
   EXPECT_GT(grid_->plane_tests_left_out() - planes_before, 1000u);
 }
 
