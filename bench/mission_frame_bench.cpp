@@ -366,6 +366,34 @@
 // target not met. Tried and not kept: the between-values and the writes in 16-bit lanes (a row
 // of sums of the samples' neighbours halved or, between sample rows, quartered), 0.786 million;
 // the tile's fog inlined into the pass's loop, no fewer.
+// The moving view's walk, later again (callgrind with --dump-after on the frame, each steady frame
+// of one run beside the same frame of the build before's run, 31 frames at 1,000 tanks and 24 at
+// 4,000): a kept sight test past its own slack whose lines' counts, taken again, were the same
+// measures the eye's move from the eye they were taken for, with the room they have there (as the
+// test's own slack is found), instead of counting again every frame from then on: about 2,180 ->
+// 550 recounts a frame (`sight_recounted`; `sight_counts_kept` about 2,270), 0.24 -> 0.12 million
+// instructions. The tile's step runs inside the block's (no call a tile: 0.76 million instructions
+// of its own before, about a sixth of them the call's), the walk takes the memos once, the sight
+// lines' sample counts and the grid points' world positions are inline, and the base pass files a
+// tile's kept runs without a call each. A tile's height update asked for by nothing but its cluster
+// taking a render block anew, over height bytes unchanged since the tile's last one, keeps its
+// height bounds and cell classes and takes only its top again (for the entities standing on it) and
+// its positions; the terrain serial moves as before (tests/world/grid_visible_pan_test.cpp rebuilds
+// such tiles and compares their bounds, classes and block data, and its pans compare the walk with
+// a fresh one). In these runs such updates were 0.05 -> 0.01 million instructions a frame (a tile's
+// was about 28,600 before); a longer pan that takes more blocks anew saves more. The walk with its
+// sight tests 1.92 -> 1.58 million, the base pass's filing with the fog 1.17 -> 1.10 million.
+// Panning at 1,000 tanks 13.91 -> 13.45 million instructions a frame, at 4,000 16.72 -> 16.28
+// million; still as before (medians 10.85 and 13.72 million): panning over still 1.281x -> 1.239x,
+// the panning frame's growth to 4,000 1.202x -> 1.210x, the still frame's 1.264x as before. Timed
+// (two turns each with the build before, --benchmark_min_time=1 on core 13, load average 0.9-2.4 on
+// 15 processors): panning at 1,000 tanks 1.61 and 1.61 ms before, 1.49 and 1.54 ms after, the still
+// frame 1.12-1.14 and 1.08-1.09 ms, panning over still 1.41-1.44x and 1.37-1.43x; a run of 837
+// panning frames kept the bounds of about 4 tiles a frame (`heights_kept`). What the moving view
+// still costs beside the still one (about 2.6 million): the fog of every tile for the moved eye
+// (0.77 million), the walk's squares and tiles with the checks of the kept tests (about 1.0
+// million), the sight tests made anew (about 430 tiles a frame, 0.43 million) and the filing with
+// the base pass's look-ahead (about 0.3 million).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -417,6 +445,8 @@ void MissionFrames(benchmark::State& state, bool pan) {
   const uint32_t walksBefore = scene.grid().tile_walks();
   const uint32_t sightBefore = scene.grid().sight_tests_reused();
   const uint32_t recountedBefore = scene.grid().sight_tests_recounted();
+  const uint32_t countsKeptBefore = scene.grid().sight_counts_kept();
+  const uint32_t heightsKeptBefore = scene.grid().tile_heights_kept();
   const float start = camera.x;
   float step = 2.0f;
   for (auto _ : state) {
@@ -434,9 +464,16 @@ void MissionFrames(benchmark::State& state, bool pan) {
   // Per frame, the tiles whose sight tests a moving view's walk took from an earlier walk.
   state.counters["sight_kept"] = benchmark::Counter(static_cast<double>(scene.grid().sight_tests_reused() - sightBefore),
                                                     benchmark::Counter::kAvgIterations);
-  // Of those, the tests taken once their lines' sample counts were found the same for the moved eye.
+  // Of those, the tests taken once their lines' sample counts were taken again for the moved eye
+  // and found the same,
   state.counters["sight_recounted"] = benchmark::Counter(
       static_cast<double>(scene.grid().sight_tests_recounted() - recountedBefore), benchmark::Counter::kAvgIterations);
+  // and the tests taken without counting again, within the room of the eye a recount was for.
+  state.counters["sight_counts_kept"] = benchmark::Counter(
+      static_cast<double>(scene.grid().sight_counts_kept() - countsKeptBefore), benchmark::Counter::kAvgIterations);
+  // Per frame, the tiles of clusters taking a render block anew that kept their height bounds.
+  state.counters["heights_kept"] = benchmark::Counter(
+      static_cast<double>(scene.grid().tile_heights_kept() - heightsKeptBefore), benchmark::Counter::kAvgIterations);
 
   int visible = 0, drawn = 0;
   for (Entity* e = scene.grid().visible_entities(); e; e = e->nextVisible) {
