@@ -49,15 +49,15 @@ while read -r signal said status; do
   start_game "$signal" <<'SCRIPT'
 wait 10
 dump ready.txt
-# A park, not a wait for time: the game must be inside a long step of its script when the signal
-# comes (what the test checks is that the held line of this step reaches log.log); the test waits
-# for this line in the file, then sends the signal, long before the sleep could run out.
-sleep 120000
+# A park: the game must be inside a long step of its script when the signal comes (what the test
+# checks is that the held line of this step reaches log.log); the test waits for this line in the
+# file, then sends the signal, long before the two minutes of frames could run out.
+wait 7200
 quit
 SCRIPT
   file_gets "$PLAY_GAME/ready.txt" "" 60 || play_fail "$signal: the main menu never came"
-  # The game now sleeps in its script: the line of the sleep is held back at most half a second.
-  file_gets "$PLAY_GAME/logs/log.log" "script: sleep 120000" 1 ||
+  # The game now waits in its script: the line of the wait is held back at most half a second.
+  file_gets "$PLAY_GAME/logs/log.log" "script: wait 7200" 1 ||
     play_fail "$signal: the script's last line is not in log.log a second after it was written"
   kill -s "$signal" "$PLAY_PID"
   ended=0
@@ -67,13 +67,13 @@ SCRIPT
   cp "$PLAY_GAME/logs/log.log" "$PLAY_OUTPUT/play_${PLAY_NAME}_$signal.log"
   log=$(play_log)
   # Every line the script logged, in its order, then what the end wrote, then the channel's close.
-  at_sleep=$(grep -n -m1 -F 'script: sleep 120000' <<< "$log" | cut -d: -f1)
+  at_wait=$(grep -n -m1 -F 'script: wait 7200' <<< "$log" | cut -d: -f1)
   at_dump=$(grep -n -m1 -F 'script: dump ready.txt' <<< "$log" | cut -d: -f1)
   at_said=$(grep -n -m1 -F -- "$said" <<< "$log" | cut -d: -f1)
   at_close=$(grep -n -F '[Close]' <<< "$log" | tail -n 1 | cut -d: -f1)
-  [ -n "$at_dump" ] && [ -n "$at_sleep" ] && [ "$at_dump" -lt "$at_sleep" ] ||
+  [ -n "$at_dump" ] && [ -n "$at_wait" ] && [ "$at_dump" -lt "$at_wait" ] ||
     play_fail "$signal: log.log lost the script's lines"
-  [ -n "$at_said" ] && [ "$at_sleep" -lt "$at_said" ] || play_fail "$signal: log.log does not say \"$said\" after them"
+  [ -n "$at_said" ] && [ "$at_wait" -lt "$at_said" ] || play_fail "$signal: log.log does not say \"$said\" after them"
   if [ -z "$at_close" ] && [ "$signal" = SIGSEGV ]; then
     at_close=$(grep -n -F 'Crash report stalled in ' <<< "$log" | tail -n 1 | cut -d: -f1)
   fi

@@ -3,7 +3,7 @@
 # mission opens the menu; its "Save game", "Load game" and "Options" pages (and the sound page
 # of the options) each open over it, and Esc on each, with the pointer away from the page, goes
 # back one page: to the options page, then to the menu, which stays over the mission. While any
-# of them is open the game clock stands (the dumps' clock line, a second of real time apart).
+# of them is open the game clock stands (the dumps' clock line, a second's frames apart).
 # Only Esc on the menu itself leaves it, and the mission's clock runs on from where it stood.
 # A shot of each page and of the menu it went back to: each page's frame is drawn while it is
 # open and gone after Esc.
@@ -11,9 +11,9 @@ PLAY_NAME=menu_pause
 PLAY_BUDGET=240
 source "$(dirname "$0")/play_lib.sh"
 
-# The two `sleep 1000` are what the test is about, not waits for an event: a second of real time
-# passes while a page or the menu is open, and the clock must stand; after the menu is left the
-# test waits for the clock itself to run on.
+# The two `wait 60` let a second's frames (at the display's rate) go by while a page or the menu
+# is open: a running clock would move on by about a second, and it must stand; after the menu is
+# left the test waits for the clock itself to run on.
 # At 640 x 480 the options link of the main page lies at (37..224, 239..267) and the sound link
 # of the options page at (226..414, 253..281). The pointer waits at (600, 60), beside every page.
 play_make_demo
@@ -29,9 +29,8 @@ wait 5
 move 600 60
 wait 5
 dump save_page.txt
-# Time itself is what this step needs: a second of real time passes with the page open, and the
-# game's clock must stand through it; no event marks a second that passes with nothing happening.
-sleep 1000
+# A second's frames with the page open: the game's clock must stand through them.
+wait 60
 wait 5
 dump save_page_later.txt
 shot
@@ -39,8 +38,8 @@ key 1
 wait 5
 dump back_from_save.txt
 shot
-# Time itself again: a second of real time with the menu itself open over the mission.
-sleep 1000
+# A second's frames again, with the menu itself open over the mission.
+wait 60
 wait 5
 dump menu_later.txt
 click 0 130 186
