@@ -54,11 +54,7 @@ TEST_F(UnitProjectionTest, ExtentsAndHeightFromThePicture) {
 }
 
 TEST_F(UnitProjectionTest, MissingAndUnusablePicturesLeaveNoGrid) {
-  datakit::TgaFileSpec wide;
-  wide.width = 16;
-  wide.height = 8;
-  wide.bitsPerPixel = 8;
-  wide.imageType = 3;
+  datakit::TgaFileSpec wide = datakit::GreyTga(16, 8);
   datakit::WriteTga(data_.root(), "data\\units\\wide\\proj.tga", wide, std::vector<uint8_t>(16 * 8, 4));
   datakit::TgaFileSpec colour;
   colour.width = 4;

@@ -212,11 +212,7 @@ TEST_F(FontTest, EscapesCutByTheEndOfTheTextReadNoFurther) {
 }
 
 TEST_F(FontTest, FontTexturesComeFromTheLayoutFolders) {
-  datakit::TgaFileSpec spec;
-  spec.width = 128;
-  spec.height = 128;
-  spec.bitsPerPixel = 8;
-  spec.imageType = 3;
+  datakit::TgaFileSpec spec = datakit::GreyTga(128, 128);
   ASSERT_TRUE(datakit::WriteTga(dir_.path(), "data\\layout\\font10.tga", spec, std::vector<uint8_t>(128 * 128, 255)));
   EXPECT_EQ(crLoadFontTexture(3, "data\\layout\\font10"), -1);
   EXPECT_EQ(crLoadFontTexture(0, "data\\layout\\font8x12"), -2);

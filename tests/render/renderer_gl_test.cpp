@@ -270,11 +270,7 @@ TEST_F(RendererGl, BuiltInFontText) {
   for (int y = 12; y < 24; ++y) {
     for (int x = 80; x < 88; ++x) picture[static_cast<size_t>(y) * 128 + x] = 255;
   }
-  datakit::TgaFileSpec spec;
-  spec.width = 128;
-  spec.height = 128;
-  spec.bitsPerPixel = 8;
-  spec.imageType = 3;
+  datakit::TgaFileSpec spec = datakit::GreyTga(128, 128);
   spec.topDown = true;
   ASSERT_TRUE(datakit::WriteTga(dir_.path(), "data\\layout\\font8x12.tga", spec, picture));
   ASSERT_EQ(crLoadFontTexture(0, "data\\layout\\font8x12"), 0);

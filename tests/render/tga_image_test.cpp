@@ -17,6 +17,7 @@
 namespace kvz {
 namespace {
 
+using datakit::GreyTga;
 using datakit::TgaFileSpec;
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -75,11 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, TgaDepthTest,
                                            DepthCase{2, 24, false, 300, 1}));
 
 TEST(TgaImageTest, BottomUpOddHeightKeepsTheMiddleRow) {
-  TgaFileSpec spec;
-  spec.width = 1;
-  spec.height = 3;
-  spec.bitsPerPixel = 8;
-  spec.imageType = 3;
+  TgaFileSpec spec = GreyTga(1, 3);
   // Stored bottom row first: the file holds 30, 20, 10.
   std::string file = datakit::MakeTga(spec, {10, 20, 30});
   ASSERT_EQ(file.substr(18), std::string("\x1e\x14\x0a", 3));
@@ -198,11 +195,7 @@ TEST_F(TgaFileTest, LoadsArchivedAndLooseFiles) {
 }
 
 TEST_F(TgaFileTest, MissingAndShortFiles) {
-  TgaFileSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  spec.bitsPerPixel = 8;
-  spec.imageType = 3;
+  TgaFileSpec spec = GreyTga(8, 8);
   const std::string file = datakit::MakeTga(spec, datakit::TgaTestPattern(8, 8, 1));
   dir_.Write("pics/short.tga", file.substr(0, file.size() - 1));
   dir_.Write("pics/good.tga", file);

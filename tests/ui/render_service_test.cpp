@@ -67,11 +67,7 @@ TEST_F(RenderServiceTest, FlagsAreTheContextsOwn) {
 }
 
 TEST_F(RenderServiceTest, GraphInitLoadsTheBuiltInFonts) {
-  datakit::TgaFileSpec spec;
-  spec.width = 128;
-  spec.height = 128;
-  spec.bitsPerPixel = 8;
-  spec.imageType = 3;
+  datakit::TgaFileSpec spec = datakit::GreyTga(128, 128);
   ASSERT_TRUE(datakit::WriteTga(dir_.path(), "data\\layout\\font10.tga", spec, std::vector<uint8_t>(128 * 128, 9)));
   UseBackend();
   ASSERT_EQ(service_.crInit(nullptr, 0), 0);

@@ -85,11 +85,7 @@ std::string MakeFontInf(uint16_t firstCode, uint16_t count, uint8_t lineHeight, 
 }
 
 std::string MakeFontTga(const std::vector<uint8_t>& pixelsTopDown, int height, bool topDown) {
-  TgaFileSpec spec;
-  spec.width = kPictureWidth;
-  spec.height = static_cast<uint16_t>(height);
-  spec.bitsPerPixel = 8;
-  spec.imageType = 3;
+  TgaFileSpec spec = GreyTga(kPictureWidth, static_cast<uint16_t>(height));
   spec.topDown = topDown;
   return MakeTga(spec, pixelsTopDown);
 }

@@ -228,11 +228,8 @@ FootprintPicture RectFootprint(int size, int column0, int row0, int column1, int
 }
 
 std::string FootprintFile(const FootprintPicture& picture) {
-  TgaFileSpec spec;
-  spec.width = static_cast<uint16_t>(picture.size);
-  spec.height = static_cast<uint16_t>(picture.diagonal.empty() ? picture.size : 2 * picture.size);
-  spec.bitsPerPixel = 8;
-  spec.imageType = 3;
+  const int rows = picture.diagonal.empty() ? picture.size : 2 * picture.size;
+  TgaFileSpec spec = GreyTga(static_cast<uint16_t>(picture.size), static_cast<uint16_t>(rows));
   std::vector<uint8_t> pixels = picture.straight;
   pixels.insert(pixels.end(), picture.diagonal.begin(), picture.diagonal.end());
   return MakeTga(spec, pixels);

@@ -20,6 +20,16 @@ struct TgaFileSpec {
   std::string id;             // identification field after the header (at most 255 bytes)
 };
 
+// The spec of a grey picture, one byte a pixel, stored bottom row first unless told otherwise.
+inline TgaFileSpec GreyTga(uint16_t width, uint16_t height) {
+  TgaFileSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitsPerPixel = 8;
+  spec.imageType = 3;
+  return spec;
+}
+
 // The file for `pixels`, given as rows from the top, width x bitsPerPixel / 8 bytes each. When
 // the buffer is not exactly height whole rows it is stored as given (for truncated files).
 std::string MakeTga(const TgaFileSpec& spec, const std::vector<uint8_t>& pixelsTopDown);
